@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace penlet::identity {
+
+// Fixed identity of the application; it names data folders, the credential-store service and
+// the single-instance objects, so changing it orphans existing installations.
+inline QString productName() { return QStringLiteral("Penlet"); }
+inline QString version() { return QStringLiteral("1.2.1"); }
+inline QString identifier() { return QStringLiteral("com.penlet.desktop"); }
+
+} // namespace penlet::identity
