@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/bridge/SqlTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+
+namespace penlet::bridge {
+
+// One SQLite connection, used synchronously by the thread that owns it. Every failure throws
+// penlet::Error with SQLite's own message, unchanged. Local-store code is written against this
+// class and runs inside database jobs.
+class Connection
+{
+public:
+    // Opens or creates the file; the folder must exist.
+    static std::unique_ptr<Connection> open(const QString& filePath);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // One statement with parameters bound by position; rows it returns are read and dropped.
+    RunResult run(const QString& sql, const SqlParams& params = {});
+    QList<SqlRow> all(const QString& sql, const SqlParams& params = {});
+    std::optional<SqlRow> first(const QString& sql, const SqlParams& params = {});
+    // Runs the statements of a script in order; the first failure stops it (earlier ones stay done).
+    void execScript(const QString& script);
+
+    // Runs `fn` inside BEGIN/COMMIT, rolling back when it throws.
+    template <typename Fn>
+    auto transaction(Fn&& fn)
+    {
+        run(QStringLiteral("BEGIN"));
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                run(QStringLiteral("COMMIT"));
+            } else {
+                auto result = fn();
+                run(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    Connection(sqlite3* db, QString filePath);
+    void rollbackQuietly() noexcept;
+    QList<SqlRow> collect(const QString& sql, const SqlParams& params, qsizetype maxRows);
+
+    sqlite3* m_db;
+    QString m_filePath;
+};
+
+} // namespace penlet::bridge

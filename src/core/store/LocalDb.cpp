@@ -1,0 +1,66 @@
+#include "core/store/LocalDb.h"
+
+#include "core/store/Migrations.h"
+
+#include <QPromise>
+
+namespace penlet::store {
+
+LocalDb::LocalDb(bridge::DatabaseAdapter& adapter, QString fileName)
+    : m_adapter(adapter), m_fileName(std::move(fileName))
+{
+}
+
+QCoro::Task<bridge::DatabaseHandle> LocalDb::getDb()
+{
+    if (m_handle)
+        co_return *m_handle;
+    if (!m_opening) {
+        auto promise = std::make_shared<QPromise<bridge::DatabaseHandle>>();
+        promise->start();
+        m_opening = promise->future();
+        open(promise, m_generation); // runs until its first suspension, then continues on its own
+    }
+    const QFuture<bridge::DatabaseHandle> opening = *m_opening;
+    const bridge::DatabaseHandle handle = co_await opening;
+    co_return handle;
+}
+
+QCoro::Task<void> LocalDb::open(std::shared_ptr<QPromise<bridge::DatabaseHandle>> promise, quint64 generation)
+{
+    try {
+        bridge::DatabaseHandle handle = co_await m_adapter.openDatabaseAsync(m_fileName);
+        const QFuture<void> migrated = handle.job([](bridge::Connection& db) { runMigrations(db); });
+        co_await migrated;
+        if (generation == m_generation) {
+            m_handle = handle;
+            m_opening.reset();
+        }
+        promise->addResult(handle);
+    } catch (...) {
+        if (generation == m_generation)
+            m_opening.reset();
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
+}
+
+void LocalDb::resetDbState()
+{
+    ++m_generation;
+    m_handle.reset();
+    m_opening.reset();
+}
+
+QCoro::Task<void> LocalDb::wipeLocalDb()
+{
+    const bridge::DatabaseHandle db = co_await getDb();
+    const QFuture<void> wiped = db.execAsync(QStringLiteral("DELETE FROM entries;\n"
+                                         "DELETE FROM entry_tags;\n"
+                                         "DELETE FROM pending_deletions;\n"
+                                         "DELETE FROM tag_order;\n"
+                                         "DELETE FROM app_settings;"));
+    co_await wiped;
+}
+
+} // namespace penlet::store
