@@ -11,12 +11,12 @@ namespace penlet::crypto {
 QString masterKeyToRecoveryPhrase(QByteArrayView key)
 {
     requireKeySize(key);
-    return encodeBase64(key);
+    return encodeBase64Secret(key);
 }
 
 MasterKey recoveryPhraseToMasterKey(QStringView phrase)
 {
-    QByteArray bytes = decodeBase64(phrase);
+    QByteArray bytes = decodeBase64Secret(phrase);
     if (bytes.size() != KEY_BYTES) {
         const qsizetype actual = bytes.size();
         wipeBytes(&bytes);

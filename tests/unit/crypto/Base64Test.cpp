@@ -24,20 +24,29 @@ TEST(Base64, RejectsAnythingButCanonicalStandardBase64)
         QStringLiteral("Zm9\u0141"),    // character beyond Latin-1
         QStringLiteral("===="),         // padding only
     };
-    for (const QString& input : inputs)
+    for (const QString& input : inputs) {
         EXPECT_EQ(errorOf([&] { decodeBase64(input); }), QStringLiteral("Invalid Base64 encoding"))
             << input.toStdString();
+        EXPECT_EQ(errorOf([&] { decodeBase64Secret(input); }), QStringLiteral("Invalid Base64 encoding"))
+            << input.toStdString();
+    }
 }
 
-TEST(Base64, RoundTripsEveryByteValue)
+TEST(Base64, BothFlavoursAgreeOnEveryLengthAndByte)
 {
-    QByteArray all;
-    for (int i = 0; i < 256; ++i)
-        all.append(static_cast<char>(i));
-    for (qsizetype length = 0; length <= all.size(); length += 37) {
-        const QByteArray input = all.left(length);
-        const QString text = encodeBase64(input);
-        EXPECT_EQ(text, QString::fromLatin1(input.toBase64()));
-        EXPECT_EQ(decodeBase64(text), input);
+    // Every byte value, at every length across several blocks, so each padding case and each
+    // table entry is exercised; libsodium's constant-time codec is the reference.
+    QByteArray data;
+    for (int i = 0; i < 3 * 256; ++i)
+        data.append(static_cast<char>((i * 167 + i / 256) & 0xFF));
+    for (qsizetype length = 0; length <= 70; ++length) {
+        for (qsizetype start = 0; start + length <= data.size(); start += 97) {
+            const QByteArray input = data.mid(start, length);
+            const QString text = encodeBase64Secret(input);
+            ASSERT_EQ(encodeBase64(input), text);
+            ASSERT_EQ(decodeBase64(text), input);
+            ASSERT_EQ(decodeBase64Secret(text), input);
+        }
     }
+    EXPECT_EQ(decodeBase64(encodeBase64(data)), data);
 }

@@ -147,5 +147,7 @@ TEST(CryptoStandards, Base64Rfc4648Vectors)
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(encodeBase64(QByteArray(plain)), QString::fromLatin1(encoded));
         EXPECT_EQ(decodeBase64(QString::fromLatin1(encoded)), QByteArray(plain));
+        EXPECT_EQ(encodeBase64Secret(QByteArray(plain)), QString::fromLatin1(encoded));
+        EXPECT_EQ(decodeBase64Secret(QString::fromLatin1(encoded)), QByteArray(plain));
     }
 }
