@@ -39,7 +39,7 @@ TEST(Base64, BothFlavoursAgreeOnEveryLengthAndByte)
     QByteArray data;
     for (int i = 0; i < 3 * 256; ++i)
         data.append(static_cast<char>((i * 167 + i / 256) & 0xFF));
-    for (qsizetype length = 0; length <= 70; ++length) {
+    for (qsizetype length = 0; length <= 100; ++length) {
         for (qsizetype start = 0; start + length <= data.size(); start += 97) {
             const QByteArray input = data.mid(start, length);
             const QString text = encodeBase64Secret(input);
@@ -49,4 +49,22 @@ TEST(Base64, BothFlavoursAgreeOnEveryLengthAndByte)
         }
     }
     EXPECT_EQ(decodeBase64(encodeBase64(data)), data);
+}
+
+TEST(Base64, RejectsAForeignCharacterAtAnyPosition)
+{
+    // Long enough that every position is checked by the block decoder as well as the tail loop;
+    // the characters sit just outside each range of digits, or alias a digit in their low byte.
+    const QString good = encodeBase64(repeated('\x5c', 60));
+    const char16_t foreign[] = {u'\n',     u' ',      u'\0',     u'-',      u'_',     u'=', u'@',
+                                u'[',      u'`',      u'{',      u':',      u'*',     u',', u'.',
+                                u'\u007f', u'\u0080', u'\u00ff', u'\u0100', u'\u0141'};
+    for (qsizetype position = 0; position < good.size(); ++position) {
+        for (const char16_t c : foreign) {
+            QString text = good;
+            text[position] = QChar(c);
+            ASSERT_EQ(errorOf([&] { decodeBase64(text); }), QStringLiteral("Invalid Base64 encoding"))
+                << "position " << position << " character " << int(c);
+        }
+    }
 }
