@@ -1,0 +1,43 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace penlet::server {
+
+struct Config {
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = 54321;
+    std::string dataDir = "./penlet-server-data";
+    std::string publishableKey; // empty: generated on first start and kept in the data folder
+    std::string siteUrl = "http://localhost:3000";
+    std::string smtpUrl;
+    std::string smtpFrom;
+    bool dev = false;
+    std::string outboxDir; // empty: <data>/outbox
+
+    std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds requestTimeout{30000};
+    std::chrono::milliseconds websocketIdleTimeout{60000};
+    int jwtLifetimeSeconds = 3600;
+    int codeLifetimeSeconds = 600;
+    int resendIntervalSeconds = 60;
+    // Per client address, per five minutes (burst = min(limit, 30)).
+    int otpRateLimit = 30;
+    int verifyRateLimit = 30;
+    int tokenRateLimit = 150;
+};
+
+struct ParseResult {
+    std::optional<Config> config;
+    bool showHelp = false;
+    std::string error;
+};
+
+// Environment first (PENLET_SERVER_*), then the command line on top.
+ParseResult parseConfig(const std::vector<std::string>& args, char** environment);
+std::string helpText();
+
+} // namespace penlet::server

@@ -1,0 +1,41 @@
+#include "http/Router.h"
+
+#include "rest/QueryString.h"
+
+namespace penlet::server {
+
+Router::Router(const auth::Identity& identity, auth::AuthHandler& auth, rest::RestHandler& rest)
+    : m_identity(identity), m_auth(auth), m_rest(rest)
+{
+}
+
+boost::asio::awaitable<Response> Router::route(const Request& request, const ClientInfo& client)
+{
+    const auto target = parseTarget(request.target());
+    if (!target)
+        co_return jsonResponse(request, http::status::bad_request, std::string(R"({"message":"Invalid request target"})"));
+    if (request.method() == http::verb::options) {
+        Response r = makeResponse(request, http::status::no_content);
+        r.set(http::field::access_control_allow_methods, "GET, HEAD, POST, PATCH, DELETE, OPTIONS");
+        r.set(http::field::access_control_allow_headers,
+              "apikey, authorization, content-type, prefer, accept, accept-profile, content-profile, x-client-info, "
+              "x-supabase-api-version, x-retry-count");
+        r.set(http::field::access_control_max_age, "86400");
+        co_return r;
+    }
+    if (target->path == "/health")
+        co_return jsonResponse(request, http::status::ok, std::string(R"({"status":"ok"})"));
+
+    const bool isAuth = target->path.rfind("/auth/v1/", 0) == 0;
+    const bool isRest = target->path.rfind("/rest/v1/", 0) == 0;
+    if (!isAuth && !isRest)
+        co_return jsonResponse(request, http::status::not_found,
+                               std::string(R"({"message":"no Route matched with those values"})"));
+    if (auto refused = m_identity.checkApiKey(request, target->params))
+        co_return std::move(*refused);
+    if (isAuth)
+        co_return co_await m_auth.handle(request, *target, client);
+    co_return m_rest.handle(request, *target);
+}
+
+} // namespace penlet::server

@@ -1,0 +1,25 @@
+#pragma once
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "auth/AuthHandler.h"
+#include "auth/Identity.h"
+#include "http/Responses.h"
+#include "rest/RestHandler.h"
+
+namespace penlet::server {
+
+// Sends each plain HTTP request to its service after the API-key check every service shares.
+class Router {
+public:
+    Router(const auth::Identity& identity, auth::AuthHandler& auth, rest::RestHandler& rest);
+    boost::asio::awaitable<Response> route(const Request& request, const ClientInfo& client);
+
+private:
+    const auth::Identity& m_identity;
+    auth::AuthHandler& m_auth;
+    rest::RestHandler& m_rest;
+};
+
+} // namespace penlet::server

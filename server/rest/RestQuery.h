@@ -1,0 +1,49 @@
+#pragma once
+#include "rest/QueryString.h"
+#include "rest/Tables.h"
+#include "storage/Database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace penlet::server::rest {
+
+struct SelectItem {
+    std::string outputName;
+    const Column* column;
+};
+
+struct Filter {
+    const Column* column;
+    std::string op; // eq neq gt gte lt lte like ilike in is
+    bool negate = false;
+    std::vector<SqlValue> values;
+    std::string isValue; // null | true | false | unknown
+};
+
+struct OrderTerm {
+    const Column* column;
+    bool descending = false;
+    std::optional<bool> nullsFirst;
+};
+
+// A request's query string read against one table. Every name resolves to a whitelisted column.
+struct RestQuery {
+    std::vector<SelectItem> select;
+    std::vector<Filter> filters;
+    std::vector<OrderTerm> order;
+    std::optional<std::int64_t> limit;
+    std::optional<std::int64_t> offset;
+    std::optional<std::vector<std::string>> columns;
+    std::optional<std::vector<std::string>> onConflict;
+};
+
+RestQuery parseQuery(const Table& table, const QueryParams& params);
+// " AND <predicate>..." for the filters, appending their values to `binds`.
+std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>& binds);
+std::string orderSql(const std::vector<OrderTerm>& order);
+std::string quoted(const std::string& identifier);
+
+} // namespace penlet::server::rest
