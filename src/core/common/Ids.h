@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace penlet {
+
+// A version 4 UUID in its 36-character lower-case hyphenated form, from the system CSPRNG.
+QString newEntryId();
+
+} // namespace penlet
