@@ -65,6 +65,8 @@ TEST(ServerProcessTest, LogsOneLinePerRequestWithoutTokensOrCodes)
     Client client(server);
     const Session s = client.signIn("log@example.org");
     client.get(s.accessToken, "/rest/v1/encrypted_entries?select=id&apikey=" + server.key());
+    // The line of a request may be written just after its response; stopping reads every line.
+    EXPECT_EQ(server.stop(), 0);
     const std::string out = server.output();
     EXPECT_NE(out.find("POST /auth/v1/verify 200"), std::string::npos);
     EXPECT_NE(out.find("GET /rest/v1/encrypted_entries 200"), std::string::npos);

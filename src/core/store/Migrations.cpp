@@ -65,6 +65,18 @@ const QString kCurrentEntriesColumns = QStringLiteral(
     "encrypted_blob TEXT NOT NULL, nonce TEXT NOT NULL, created_at TEXT NOT NULL, "
     "updated_at TEXT NOT NULL, sync_status TEXT DEFAULT 'dirty'");
 
+// Copies the entries into a table of the given columns and puts it in place of the old one.
+void replaceEntriesTable(Connection& db, const QString& columns, const QString& targetColumns,
+                         const QString& sourceColumns, const QString& createIndex)
+{
+    db.run(QStringLiteral("CREATE TABLE entries_new (") + columns + u')');
+    db.run(QStringLiteral("INSERT INTO entries_new (") + targetColumns + QStringLiteral(") SELECT ") + sourceColumns +
+           QStringLiteral(" FROM entries"));
+    db.run(QStringLiteral("DROP TABLE entries"));
+    db.run(QStringLiteral("ALTER TABLE entries_new RENAME TO entries"));
+    db.run(createIndex);
+}
+
 // Layout 1 → 2: the plaintext body moves into the envelope columns, marked "PLAINTEXT".
 void rebuildA(Connection& db)
 {
@@ -75,15 +87,13 @@ void rebuildA(Connection& db)
         addColumnIfMissing(db, QStringLiteral("nonce"));
         db.run(QStringLiteral("UPDATE entries SET encrypted_blob = content, nonce = 'PLAINTEXT' "
                               "WHERE encrypted_blob IS NULL"));
-        db.run(QStringLiteral("CREATE TABLE entries_new (id TEXT PRIMARY KEY, date TEXT NOT NULL, "
-                              "encrypted_blob TEXT NOT NULL, nonce TEXT NOT NULL, created_at TEXT NOT NULL, "
-                              "updated_at TEXT NOT NULL, sync_status TEXT DEFAULT 'dirty')"));
-        db.run(QStringLiteral("INSERT INTO entries_new (id, date, encrypted_blob, nonce, created_at, updated_at, "
-                              "sync_status) SELECT id, date, encrypted_blob, nonce, created_at, updated_at, "
-                              "sync_status FROM entries"));
-        db.run(QStringLiteral("DROP TABLE entries"));
-        db.run(QStringLiteral("ALTER TABLE entries_new RENAME TO entries"));
-        db.run(QStringLiteral("CREATE UNIQUE INDEX idx_entries_date ON entries(date)"));
+        replaceEntriesTable(db,
+                            QStringLiteral("id TEXT PRIMARY KEY, date TEXT NOT NULL, encrypted_blob TEXT NOT NULL, "
+                                           "nonce TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                                           "sync_status TEXT DEFAULT 'dirty'"),
+                            QStringLiteral("id, date, encrypted_blob, nonce, created_at, updated_at, sync_status"),
+                            QStringLiteral("id, date, encrypted_blob, nonce, created_at, updated_at, sync_status"),
+                            QStringLiteral("CREATE UNIQUE INDEX idx_entries_date ON entries(date)"));
     });
 }
 
@@ -93,13 +103,12 @@ void rebuildB(Connection& db)
     if (hasColumn(db, QStringLiteral("entry_type")))
         return;
     db.transaction([&] {
-        db.run(QStringLiteral("CREATE TABLE entries_new (") + kCurrentEntriesColumns + u')');
-        db.run(QStringLiteral("INSERT INTO entries_new (id, date, entry_type, encrypted_blob, nonce, created_at, "
-                              "updated_at, sync_status) SELECT id, date, 'journal', encrypted_blob, nonce, "
-                              "created_at, updated_at, sync_status FROM entries"));
-        db.run(QStringLiteral("DROP TABLE entries"));
-        db.run(QStringLiteral("ALTER TABLE entries_new RENAME TO entries"));
-        db.run(QStringLiteral("CREATE INDEX idx_entries_date_type ON entries(date, entry_type)"));
+        replaceEntriesTable(db, kCurrentEntriesColumns,
+                            QStringLiteral("id, date, entry_type, encrypted_blob, nonce, created_at, updated_at, "
+                                           "sync_status"),
+                            QStringLiteral("id, date, 'journal', encrypted_blob, nonce, created_at, updated_at, "
+                                           "sync_status"),
+                            QStringLiteral("CREATE INDEX idx_entries_date_type ON entries(date, entry_type)"));
     });
 }
 
