@@ -15,13 +15,18 @@ QCoro::Task<bridge::DatabaseHandle> LocalDb::getDb()
 {
     if (m_handle)
         co_return *m_handle;
-    if (!m_opening) {
+    QFuture<bridge::DatabaseHandle> opening;
+    if (m_opening) {
+        opening = *m_opening;
+    } else {
         auto promise = std::make_shared<QPromise<bridge::DatabaseHandle>>();
         promise->start();
-        m_opening = promise->future();
-        open(promise, m_generation); // runs until its first suspension, then continues on its own
+        opening = promise->future();
+        m_opening = opening;
+        // May finish before it returns (every step already done), resetting m_opening: hence the
+        // local copy of the future.
+        open(promise, m_generation);
     }
-    const QFuture<bridge::DatabaseHandle> opening = *m_opening;
     const bridge::DatabaseHandle handle = co_await opening;
     co_return handle;
 }
