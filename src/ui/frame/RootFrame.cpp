@@ -2,6 +2,7 @@
 
 #include "core/shell/PaneLayoutStore.h"
 #include "core/shell/Scales.h"
+#include "ui/brand/PenletIcon.h"
 #include "ui/frame/PaneDivider.h"
 #include "ui/frame/PlaceholderPane.h"
 #include "ui/theme/Icons.h"
@@ -90,7 +91,7 @@ protected:
 ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     : QWidget(parent)
     , m_panes(panes)
-    , m_navigation(new PlaceholderPane(QStringLiteral("Navigation pane"), QStringLiteral("Penlet"),
+    , m_navigation(new PlaceholderPane(QStringLiteral("Navigation pane"), QString(),
                                        PlaceholderPane::Surface::Surface, this))
     , m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), this))
     , m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg, this))
@@ -98,6 +99,14 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     , m_main(new PlaceholderPane(QStringLiteral("Main panel"), QString(), PlaceholderPane::Surface::Surface, this))
     , m_restore(new RestoreButton(this))
 {
+    // The navigation pane's header: the mark at 24 beside the wordmark.
+    auto* header = new QHBoxLayout(m_navigation);
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(8);
+    header->addWidget(new PenletIcon(24, PenletIcon::Variant::Full, m_navigation), 0, Qt::AlignTop);
+    header->addWidget(new PenletWordmark(20, m_navigation), 0, Qt::AlignTop);
+    header->addStretch(1);
+
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

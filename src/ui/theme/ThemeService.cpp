@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QPalette>
 #include <QWidget>
 
@@ -131,8 +132,10 @@ void ThemeService::paint(QWidget* window) const
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(uiFont(14));
-    // The menu bar keeps the chrome's colours readable in every theme.
-    window->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item:selected { background: %3; }"
+    // The menu bar keeps the chrome's colours readable in every theme. The style sheet goes on the
+    // bar only: on the window it would make Qt restore a stale palette after a system change.
+    if (QMenuBar* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item:selected { background: %3; }"
                                          " QMenu { background: %4; color: %2; border: 1px solid %5; }"
                                          " QMenu::item:selected { background: %3; }")
                               .arg(c.bg.name(), c.text.name(), c.accentLight.name(), c.surface.name(), c.border.name()));
