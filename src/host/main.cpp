@@ -1,16 +1,68 @@
 #include "core/common/AppIdentity.h"
+#include "core/common/Clock.h"
+#include "core/common/Error.h"
+#include "core/shell/MemoryPreferenceStorage.h"
+#include "host/HostConfig.h"
+#include "host/HostDataDir.h"
+#include "host/SingleInstance.h"
+#include "ui/frame/AppInterface.h"
 #include "ui/frame/MainWindow.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace penlet;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(penlet::identity::productName());
-    QApplication::setApplicationVersion(penlet::identity::version());
-    QApplication::setOrganizationDomain(penlet::identity::identifier());
+    QApplication::setApplicationName(identity::productName());
+    QApplication::setApplicationVersion(identity::version());
+    QApplication::setOrganizationDomain(identity::identifier());
 
-    penlet::ui::MainWindow window;
+    host::HostConfig config;
+    try {
+        config = host::buildHostConfig(host::resolveDataDir(QApplication::arguments()));
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return error.message().startsWith(host::startupFailures::threadFailure)
+                   ? 1
+                   : host::startupFailures::contextFailureExitCode;
+    }
+
+    // Before any window: a running copy for this user and data folder takes over.
+    host::SingleInstance guard(config.dataDir);
+    const QString message = host::SingleInstance::handOverMessage(QDir::currentPath(), QApplication::arguments());
+    if (guard.start(message) == host::SingleInstance::Outcome::HandedOver)
+        return 0;
+    qInfo().noquote() << "[penlet] running for" << config.dataDir;
+
+    ui::MainWindow window;
+    // Preferences live in memory until the preference file of the core is wired in.
+    MemoryPreferenceStorage preferences;
+    auto interface = std::make_unique<ui::AppInterface>(window, preferences, systemClock());
+
+    QObject::connect(&guard, &host::SingleInstance::activationRequested, &window, [&window](const QString&) {
+        window.bringToFront();
+        qInfo("[penlet] a second start brought the window to the front");
+    });
+    QObject::connect(&window, &ui::MainWindow::reloadRequested, &window, [&] {
+        // After the menu's own event: flush, tear down and build the interface again.
+        QTimer::singleShot(0, &window, [&] {
+            interface.reset();
+            interface = std::make_unique<ui::AppInterface>(window, preferences, systemClock());
+        });
+    });
+
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    interface.reset();
+    if (status != 0)
+        std::fprintf(stderr, "%s: exit status %d\n", qPrintable(host::startupFailures::runFailure), status);
+    return status;
 }

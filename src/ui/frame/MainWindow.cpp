@@ -1,16 +1,108 @@
 #include "ui/frame/MainWindow.h"
 
 #include "core/common/AppIdentity.h"
+#include "ui/brand/PenletIcon.h"
+#include "ui/frame/LinkOpener.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+
+#ifndef PENLET_WEB_DOMAIN
+#define PENLET_WEB_DOMAIN "penlet.app"
+#endif
 
 namespace penlet::ui {
+namespace {
+
+// The standard editing items act on whichever text widget has the focus; every Qt text widget
+// offers these slots by name.
+void invokeOnFocus(const char* slot)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}
+
+QIcon brandWindowIcon()
+{
+    QIcon icon;
+    for (int size : {32, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        PenletIcon::paint(painter, QRectF(0, 0, size, size), PenletIcon::Variant::Full, PenletIcon::Colors{});
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(identity::productName());
+    setWindowIcon(brandWindowIcon());
     setMinimumSize(kMinimumSize);
     resize(kInitialSize);
+    buildMenu();
+}
+
+QString MainWindow::webDomain()
+{
+    return QStringLiteral(PENLET_WEB_DOMAIN);
+}
+
+void MainWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::buildMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* quit = file->addAction(QStringLiteral("&Quit"), qApp, &QApplication::closeAllWindows);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    const struct
+    {
+        const char* caption;
+        QKeySequence::StandardKey key;
+        const char* slot;
+    } items[] = {
+        {"&Undo", QKeySequence::Undo, "undo"},   {"&Redo", QKeySequence::Redo, "redo"},
+        {nullptr, QKeySequence::UnknownKey, nullptr},
+        {"Cu&t", QKeySequence::Cut, "cut"},      {"&Copy", QKeySequence::Copy, "copy"},
+        {"&Paste", QKeySequence::Paste, "paste"}, {"Select &All", QKeySequence::SelectAll, "selectAll"},
+    };
+    for (const auto& item : items) {
+        if (!item.caption) {
+            edit->addSeparator();
+            continue;
+        }
+        QAction* action = edit->addAction(QString::fromLatin1(item.caption), this, [slot = item.slot] { invokeOnFocus(slot); });
+        action->setShortcut(item.key);
+        // The focused text widget handles its own shortcuts; the menu item is for the mouse.
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* reload = view->addAction(QStringLiteral("Reload"), this, &MainWindow::reloadRequested);
+    reload->setObjectName(QStringLiteral("reload"));
+    reload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    reload->setShortcutContext(Qt::WindowShortcut);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* visit = help->addAction(QStringLiteral("Visit ") + webDomain(), this,
+                                     [] { LinkOpener::open(QUrl(QStringLiteral("https://") + webDomain())); });
+    visit->setObjectName(QStringLiteral("visit_site"));
 }
 
 } // namespace penlet::ui

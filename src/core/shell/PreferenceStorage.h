@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace penlet {
+
+// The per-device key-value store of strings that preferences live in. Reads are synchronous;
+// writes may fail silently in an implementation (callers treat preference writes as best effort).
+class PreferenceStorage
+{
+public:
+    virtual ~PreferenceStorage() = default;
+    // A null QString when the key is absent.
+    virtual QString getItem(const QString& key) const = 0;
+    virtual void setItem(const QString& key, const QString& value) = 0;
+    virtual void removeItem(const QString& key) = 0;
+};
+
+} // namespace penlet

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/shell/UserRequests.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QGraphicsOpacityEffect;
+
+namespace penlet::ui {
+
+// Shows confirmations and alerts one at a time, centred over a scrim that covers the whole
+// window. A request that arrives while another is shown takes its place; the replaced one is
+// answered as if dismissed, so no caller waits forever. A press on the scrim dismisses: false
+// for a confirmation, true for an alert.
+class DialogHost : public QWidget, public shell::DialogSink
+{
+    Q_OBJECT
+
+public:
+    explicit DialogHost(QWidget* window);
+    ~DialogHost() override;
+
+    void showDialog(quint64 id, const shell::DialogRequest& request, std::function<void(bool)> answer) override;
+    bool isShowing() const { return m_current.has_value(); }
+    void setAnimated(bool animated) { m_animated = animated; }
+
+    QWidget* card() const { return m_card; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Pending
+    {
+        quint64 id;
+        shell::DialogRequest request;
+        std::function<void(bool)> answer;
+    };
+
+    void answer(bool value);
+    void restyle();
+    void placeCard();
+
+    std::optional<Pending> m_current;
+    QWidget* m_card;
+    QLabel* m_title;
+    QLabel* m_message;
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
+    QGraphicsOpacityEffect* m_opacity;
+    bool m_animated = true;
+};
+
+} // namespace penlet::ui

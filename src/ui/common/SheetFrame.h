@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace penlet::ui {
+
+// A bottom sheet over a dimmed backdrop covering its window: handle, title and scrolling content.
+// A press on the backdrop closes it; a press inside does not. Closing is immediate.
+class SheetFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SheetFrame(QWidget* window, const QString& title, const QString& backdropName, int maxContentHeight);
+
+    // Where callers put the sheet's rows.
+    QVBoxLayout* contentLayout() const { return m_content; }
+    QWidget* sheet() const { return m_sheet; }
+    void open();
+    void setAnimated(bool animated) { m_animated = animated; }
+
+public Q_SLOTS:
+    void closeSheet();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restyle();
+    void placeSheet(int lift = 0);
+
+    QWidget* m_sheet;
+    QLabel* m_title;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_content;
+    int m_maxContentHeight;
+    bool m_animated = true;
+};
+
+} // namespace penlet::ui

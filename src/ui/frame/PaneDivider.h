@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+namespace penlet::ui {
+
+// The 10-pixel strip between two panes: drag to resize, double-click to collapse. It reports
+// the horizontal distance from where the drag started; the owner decides what that means.
+class PaneDivider : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PaneDivider(const QString& accessibleLabel, QWidget* parent = nullptr);
+    bool isActive() const { return m_hovered || m_dragging; }
+
+Q_SIGNALS:
+    void dragStarted();
+    void dragged(int distance);
+    void dragEnded();
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_hovered = false;
+    bool m_dragging = false;
+    qreal m_startX = 0;
+};
+
+} // namespace penlet::ui

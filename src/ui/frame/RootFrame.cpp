@@ -1,0 +1,283 @@
+#include "ui/frame/RootFrame.h"
+
+#include "core/shell/PaneLayoutStore.h"
+#include "core/shell/Scales.h"
+#include "ui/brand/PenletIcon.h"
+#include "ui/frame/PaneDivider.h"
+#include "ui/frame/PlaceholderPane.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/ThemeService.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace penlet::ui {
+namespace {
+
+UiColors colorsNow()
+{
+    if (ThemeService* theme = ThemeService::current())
+        return theme->colors();
+    return UiColors::from(shell::getLightTheme({}).colors);
+}
+
+QString sectionTitle(shell::Section section)
+{
+    switch (section) {
+    case shell::Section::Journal:
+        return QStringLiteral("Journal");
+    case shell::Section::Notes:
+        return QStringLiteral("Notes");
+    case shell::Section::Pinned:
+        return QStringLiteral("Pinned");
+    case shell::Section::Trash:
+        return QStringLiteral("Trash");
+    case shell::Section::Settings:
+        return QStringLiteral("Settings");
+    }
+    return {};
+}
+
+// The bar under the narrow layout: `surface` with a hairline on top.
+class TabBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const UiColors c = colorsNow();
+        QPainter painter(this);
+        painter.fillRect(rect(), c.surface);
+        painter.fillRect(QRect(0, 0, width(), 1), c.border);
+    }
+};
+
+// The round "Restore hidden pane" button.
+class RestoreButton : public QToolButton
+{
+public:
+    explicit RestoreButton(QWidget* parent)
+        : QToolButton(parent)
+    {
+        setAccessibleName(QStringLiteral("Restore hidden pane"));
+        setToolTip(QStringLiteral("Restore hidden pane"));
+        setFixedSize(36, 36);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const UiColors c = colorsNow();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 24));
+        painter.drawEllipse(QRectF(1, 2, 34, 34));
+        painter.setPen(QPen(c.border, 1));
+        painter.setBrush(c.surface);
+        painter.drawEllipse(QRectF(0.5, 0.5, 34, 34));
+        painter.drawPixmap(QPointF(8, 8), featherPixmap(QStringLiteral("chevron-right"), c.text, 18, devicePixelRatioF()));
+    }
+};
+
+} // namespace
+
+ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
+    : QWidget(parent)
+    , m_panes(panes)
+    , m_navigation(new PlaceholderPane(QStringLiteral("Navigation pane"), QString(),
+                                       PlaceholderPane::Surface::Surface, this))
+    , m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), this))
+    , m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg, this))
+    , m_listDivider(new PaneDivider(QStringLiteral("Resize list"), this))
+    , m_main(new PlaceholderPane(QStringLiteral("Main panel"), QString(), PlaceholderPane::Surface::Surface, this))
+    , m_restore(new RestoreButton(this))
+{
+    // The navigation pane's header: the mark at 24 beside the wordmark.
+    auto* header = new QHBoxLayout(m_navigation);
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(8);
+    header->addWidget(new PenletIcon(24, PenletIcon::Variant::Full, m_navigation), 0, Qt::AlignTop);
+    header->addWidget(new PenletWordmark(20, m_navigation), 0, Qt::AlignTop);
+    header->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_navigation);
+    row->addWidget(m_sidebarDivider);
+    row->addWidget(m_list);
+    row->addWidget(m_listDivider);
+    row->addWidget(m_main, 1);
+
+    connect(m_sidebarDivider, &PaneDivider::dragStarted, this, [this] { m_dragStartWidth = m_panes.leftPaneWidth(); });
+    connect(m_sidebarDivider, &PaneDivider::dragged, this,
+            [this](int distance) { m_panes.setLeftPaneWidth(m_dragStartWidth + distance); });
+    connect(m_sidebarDivider, &PaneDivider::doubleClicked, this, [this] { m_panes.collapseLeft(); });
+    connect(m_listDivider, &PaneDivider::dragStarted, this, [this] { m_dragStartWidth = m_panes.middlePaneWidth(); });
+    connect(m_listDivider, &PaneDivider::dragged, this,
+            [this](int distance) { m_panes.setMiddlePaneWidth(m_dragStartWidth + distance); });
+    connect(m_listDivider, &PaneDivider::doubleClicked, this, [this] {
+        m_panes.collapseLeft();
+        m_panes.collapseMiddle();
+    });
+    connect(m_restore, &QToolButton::clicked, this, [this] {
+        if (m_panes.middleCollapsed())
+            m_panes.expandMiddle();
+        else
+            m_panes.expandLeft();
+    });
+    connect(&m_panes, &shell::PaneLayoutStore::changed, this, &ThreePaneLayout::applyPanes);
+    applyPanes();
+}
+
+void ThreePaneLayout::setSection(shell::Section section)
+{
+    m_list->setCaption(sectionTitle(section));
+    m_main->setCaption(section == shell::Section::Settings ? QStringLiteral("Settings") : QString());
+}
+
+void ThreePaneLayout::applyPanes()
+{
+    m_navigation->setFixedWidth(m_panes.leftPaneWidth());
+    m_list->setFixedWidth(m_panes.middlePaneWidth());
+    m_navigation->setVisible(!m_panes.leftCollapsed());
+    m_sidebarDivider->setVisible(!m_panes.leftCollapsed());
+    m_list->setVisible(!m_panes.middleCollapsed());
+    m_listDivider->setVisible(!m_panes.middleCollapsed());
+    m_restore->setVisible(m_panes.leftCollapsed() || m_panes.middleCollapsed());
+    m_restore->raise();
+}
+
+void ThreePaneLayout::resizeEvent(QResizeEvent*)
+{
+    m_restore->move(16, height() - 16 - m_restore->height());
+}
+
+NarrowLayout::NarrowLayout(QWidget* parent)
+    : QWidget(parent)
+    , m_column(new PlaceholderPane(QStringLiteral("Section"), QString(), PlaceholderPane::Surface::Bg, this))
+    , m_tabBar(new TabBar(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_column, 1);
+    column->addWidget(m_tabBar);
+    m_tabBar->setFixedHeight(64);
+    m_tabBar->setAccessibleName(QStringLiteral("Tabs"));
+    auto* tabs = new QHBoxLayout(m_tabBar);
+    tabs->setContentsMargins(8, 1, 8, 0);
+    tabs->setSpacing(0);
+    const struct
+    {
+        const char* label;
+        const char* glyph;
+        std::optional<shell::Section> section;
+    } items[] = {{"Journal", "book", shell::Section::Journal},
+                 {"Notes", "file", shell::Section::Notes},
+                 {"Pinned", "bookmark", shell::Section::Pinned},
+                 {"Others", "more-horizontal", std::nullopt}};
+    for (const auto& item : items) {
+        auto* button = new QToolButton(m_tabBar);
+        button->setText(QString::fromLatin1(item.label));
+        button->setAccessibleName(button->text());
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(22, 22));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setCursor(Qt::PointingHandCursor);
+        tabs->addWidget(button);
+        m_tabs.append({button, QString::fromLatin1(item.glyph)});
+        if (item.section) {
+            connect(button, &QToolButton::clicked, this, [this, section = *item.section] { Q_EMIT sectionRequested(section); });
+        } else {
+            // Others opens a sheet instead of changing the route.
+            connect(button, &QToolButton::clicked, this, &NarrowLayout::othersRequested);
+        }
+    }
+    if (ThemeService* theme = ThemeService::current())
+        connect(theme, &ThemeService::themeChanged, this, &NarrowLayout::restyle);
+    restyle();
+}
+
+void NarrowLayout::setSection(shell::Section section)
+{
+    m_section = section;
+    m_column->setCaption(sectionTitle(section));
+    restyle();
+}
+
+void NarrowLayout::restyle()
+{
+    const UiColors c = colorsNow();
+    const int activeIndex = m_section == shell::Section::Journal ? 0
+                            : m_section == shell::Section::Notes ? 1
+                            : m_section == shell::Section::Pinned ? 2
+                                                                  : -1;
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        QToolButton* button = m_tabs[i].first;
+        const QColor color = i == activeIndex ? c.accent : c.textMuted;
+        button->setIcon(featherIcon(m_tabs[i].second, color, 22));
+        if (ThemeService* theme = ThemeService::current())
+            button->setFont(theme->uiFont(12, 500));
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(color.name()));
+    }
+    m_tabBar->update();
+}
+
+RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent)
+    : QWidget(parent)
+    , m_location(shell::Location::parse(shell::routes::journal))
+    , m_stack(new QStackedLayout(this))
+    , m_wide(new ThreePaneLayout(panes, this))
+    , m_narrow(new NarrowLayout(this))
+    , m_panes(panes)
+{
+    setAccessibleName(QStringLiteral("Application frame"));
+    m_stack->addWidget(m_wide);
+    m_stack->addWidget(m_narrow);
+    connect(m_narrow, &NarrowLayout::sectionRequested, this,
+            [this](shell::Section section) { setLocation(shell::withSection(section)); });
+    setLocation(m_location);
+    chooseLayout();
+}
+
+void RootFrame::setLocation(const shell::Location& location)
+{
+    m_location = location;
+    const shell::Section section = shell::sectionOf(location.path);
+    m_wide->setSection(section);
+    m_narrow->setSection(section);
+    Q_EMIT locationChanged(m_location);
+}
+
+bool RootFrame::isThreePane() const
+{
+    return m_stack->currentWidget() == m_wide;
+}
+
+void RootFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    chooseLayout();
+}
+
+void RootFrame::chooseLayout()
+{
+    const bool wide = width() >= shell::layout::threePaneMinWidth;
+    if (wide && !m_panesLoaded) {
+        // The persisted widths are read when the three panes are first shown.
+        m_panesLoaded = true;
+        m_panes.loadPersistedWidths();
+    }
+    m_stack->setCurrentWidget(wide ? static_cast<QWidget*>(m_wide) : m_narrow);
+}
+
+} // namespace penlet::ui

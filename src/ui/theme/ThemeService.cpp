@@ -1,0 +1,144 @@
+#include "ui/theme/ThemeService.h"
+
+#include "ui/theme/FontLibrary.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenuBar>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace penlet::ui {
+namespace {
+ThemeService* g_current = nullptr;
+}
+
+ThemeService::ThemeService(PreferenceStorage& storage, QObject* parent)
+    : QObject(parent)
+    , m_state(storage)
+{
+    FontLibrary::registerBundledFonts();
+    g_current = this;
+    m_state.setSystemDark(systemPrefersDark());
+    m_state.load();
+    m_colors = UiColors::from(m_state.colors());
+    connect(&m_state, &shell::ThemeState::changed, this, &ThemeService::refresh);
+    qApp->installEventFilter(this);
+}
+
+ThemeService::~ThemeService()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+ThemeService* ThemeService::current()
+{
+    return g_current;
+}
+
+bool ThemeService::systemPrefersDark()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+bool ThemeService::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp
+        && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
+        m_state.setSystemDark(systemPrefersDark());
+    return QObject::eventFilter(watched, event);
+}
+
+void ThemeService::refresh()
+{
+    m_colors = UiColors::from(m_state.colors());
+    m_windows.removeAll(nullptr);
+    for (const QPointer<QWidget>& window : std::as_const(m_windows))
+        paint(window);
+    Q_EMIT themeChanged();
+}
+
+void ThemeService::setProductFontId(const QString& id)
+{
+    m_productFontId = id;
+    refresh();
+    Q_EMIT fontsChanged();
+}
+
+void ThemeService::setEditorFontId(const QString& id)
+{
+    m_editorFontId = id;
+    Q_EMIT fontsChanged();
+}
+
+void ThemeService::setMonoFontId(const QString& id)
+{
+    m_monoFontId = id;
+    Q_EMIT fontsChanged();
+}
+
+void ThemeService::setEditorFontSize(int size)
+{
+    m_editorFontSize = std::clamp(size, shell::MIN_EDITOR_FONT_SIZE, shell::MAX_EDITOR_FONT_SIZE);
+    Q_EMIT fontsChanged();
+}
+
+QFont ThemeService::uiFont(int pixelSize, int weight) const
+{
+    return FontLibrary::font(productFont().family, pixelSize, weight);
+}
+
+QFont ThemeService::monoUiFont(int pixelSize, int weight) const
+{
+    QFont font = FontLibrary::font(monoFont().family, pixelSize, weight);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+void ThemeService::applyTo(QWidget* window)
+{
+    if (!m_windows.contains(window))
+        m_windows.append(window);
+    paint(window);
+}
+
+void ThemeService::paint(QWidget* window) const
+{
+    QPalette palette = window->palette();
+    const UiColors& c = m_colors;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, c.bg);
+        palette.setColor(group, QPalette::Base, c.surface);
+        palette.setColor(group, QPalette::AlternateBase, c.bg);
+        palette.setColor(group, QPalette::WindowText, c.text);
+        palette.setColor(group, QPalette::Text, c.text);
+        palette.setColor(group, QPalette::Button, c.surface);
+        palette.setColor(group, QPalette::ButtonText, c.text);
+        palette.setColor(group, QPalette::Highlight, c.accent);
+        palette.setColor(group, QPalette::HighlightedText, c.surface);
+        palette.setColor(group, QPalette::PlaceholderText, c.textMuted);
+        palette.setColor(group, QPalette::Mid, c.border);
+        palette.setColor(group, QPalette::Link, c.accent);
+        palette.setColor(group, QPalette::ToolTipBase, c.surface);
+        palette.setColor(group, QPalette::ToolTipText, c.text);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, c.textMuted);
+    palette.setColor(QPalette::Disabled, QPalette::Text, c.textMuted);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, c.textMuted);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setFont(uiFont(14));
+    // The menu bar keeps the chrome's colours readable in every theme. The style sheet goes on the
+    // bar only: on the window it would make Qt restore a stale palette after a system change.
+    if (QMenuBar* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item:selected { background: %3; }"
+                                         " QMenu { background: %4; color: %2; border: 1px solid %5; }"
+                                         " QMenu::item:selected { background: %3; }")
+                              .arg(c.bg.name(), c.text.name(), c.accentLight.name(), c.surface.name(), c.border.name()));
+}
+
+} // namespace penlet::ui
