@@ -448,6 +448,7 @@ void EditorView::insertFromMimeData(const QMimeData* source)
 
 void EditorView::paintEvent(QPaintEvent* e)
 {
+    m_paintRect = e->rect(); // decorations outside the repainted rect are skipped
     {
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
@@ -467,13 +468,13 @@ void EditorView::paintDecorationsBelow(QPainter& p)
     const QPointF offset = contentOffset();
     const qreal right = std::max<qreal>(viewport()->width(), document()->documentLayout()->documentSize().width())
         + offset.x() - margin;
-    const int bottom = viewport()->height();
+    const int bottom = std::min(viewport()->height(), m_paintRect.bottom() + 1);
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF geometry = blockBoundingGeometry(block).translated(offset);
         if (geometry.top() > bottom)
             break;
         const auto* data = BlockData::of(block);
-        if (!data)
+        if (!data || geometry.bottom() < m_paintRect.top())
             continue;
         const ScannedLine& line = data->line;
         if (line.kind == LineKind::FenceOpen || line.kind == LineKind::FenceBody || line.kind == LineKind::FenceClose) {
@@ -518,10 +519,10 @@ void EditorView::paintDecorationsAbove(QPainter& p)
         const qreal margin = document()->documentMargin();
         for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
             const QRectF geometry = blockBoundingGeometry(block).translated(offset);
-            if (geometry.top() > bottom)
+            if (geometry.top() > bottom || geometry.top() > m_paintRect.bottom())
                 break;
             const auto* data = BlockData::of(block);
-            if (!data)
+            if (!data || geometry.bottom() < m_paintRect.top())
                 continue;
             if (data->line.kind == LineKind::Rule && !data->revealed) {
                 const qreal y = std::floor(geometry.center().y()) + 0.5;
@@ -550,6 +551,23 @@ void EditorView::paintDecorationsAbove(QPainter& p)
                     p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
                 }
             }
+        }
+    }
+    // find matches are outlined in the accent colour (tints come from the selection owner)
+    const auto& matches = m_selections.get(ExtraSelectionOwner::Layer::FindMatches);
+    if (!matches.isEmpty()) {
+        const int firstBlock = firstVisibleBlock().blockNumber();
+        p.setPen(QPen(m_theme.accent, 1));
+        p.setBrush(Qt::NoBrush);
+        for (const QTextEdit::ExtraSelection& s : matches) {
+            const QTextBlock block = s.cursor.document()->findBlock(s.cursor.selectionStart());
+            if (block.blockNumber() < firstBlock)
+                continue;
+            if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+                break;
+            const int start = s.cursor.selectionStart() - block.position();
+            const int end = std::min(s.cursor.selectionEnd() - block.position(), block.length() - 1);
+            p.drawRoundedRect(spanRect(block, start, end).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         }
     }
     // carets of the other selections

@@ -86,7 +86,7 @@ private:
     std::function<void(const QUrl&)> m_openLink;
     QList<QTextCursor> m_extraCursors;
     QList<QTextCursor> m_partners;
-    bool m_verticalMove = false;
+    QRect m_paintRect;
 };
 
 } // namespace penlet::ui::editor

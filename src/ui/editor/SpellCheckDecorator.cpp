@@ -110,7 +110,15 @@ void SpellCheckDecorator::recheckNow()
             marks.append(s);
         }
     }
-    m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
+    // The old underlines moved with the edit (their cursors track the text); setting equal ones
+    // again would only repaint the whole viewport on every keystroke.
+    const auto& current = m_view->selections().get(ExtraSelectionOwner::Layer::Spelling);
+    const bool same = current.size() == marks.size()
+        && std::equal(current.begin(), current.end(), marks.begin(), [](const auto& a, const auto& b) {
+               return a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() == b.cursor.selectionEnd();
+           });
+    if (!same)
+        m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
 }
 
 QTextCursor SpellCheckDecorator::misspeltWordAt(int position)

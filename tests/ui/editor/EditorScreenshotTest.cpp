@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
 
 #include "support/TempDir.h"
+#include "ui/editor/FindPanel.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,12 @@ TEST(EditorScreenshots, LivePreviewAndRawInLightAndDark)
         h->editor->grab().save(penlet::test::artifactPath(QStringLiteral("editor-preview-caret-bold-line") + suffix));
         h->caretToLine(13);
         EXPECT_EQ(tops(), before); // same lines, same places
+
+        h->editor->openSearch();
+        QTest::keyClicks(h->editor->findPanel()->findField(), QStringLiteral("the"));
+        QTest::keyClick(h->editor->findPanel()->findField(), Qt::Key_F3);
+        QCoreApplication::processEvents();
+        h->editor->grab().save(penlet::test::artifactPath(QStringLiteral("editor-find") + suffix));
 
         auto raw = test::makeEditor(QString::fromUtf16(kSample), EditorMode::Raw, settings);
         raw->editor->resize(900, 620);
