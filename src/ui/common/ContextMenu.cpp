@@ -1,0 +1,257 @@
+#include "ui/common/ContextMenu.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace penlet::ui {
+
+// One row of the menu; a widget of its own so that it has an accessible name and role.
+class ContextMenuRow : public QWidget
+{
+public:
+    ContextMenuRow(ContextMenu* menu, int index) : QWidget(menu), m_menu(menu), m_index(index)
+    {
+        const MenuItem& item = menu->m_items[index];
+        setObjectName(QStringLiteral("contextMenuRow"));
+        setAccessibleName(item.label);
+        setFixedHeight(ContextMenu::kRowHeight);
+        setAttribute(Qt::WA_Hover);
+        setEnabled(!item.disabled);
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setWeight(QFont::Medium);
+        setFont(f);
+        setMinimumWidth(QFontMetrics(f).horizontalAdvance(item.label) + 14 + 10 + 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const MenuItem& item = m_menu->m_items[m_index];
+        const ContextMenuColors& c = m_menu->m_colors;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() && !item.disabled) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 6, 6);
+            p.fillPath(path, c.hover);
+        }
+        QColor fg = item.destructive ? c.destructive : c.text;
+        if (item.disabled) {
+            fg = c.muted;
+            p.setOpacity(0.55);
+        }
+        // The glyph box: the icon set is not bundled yet, so the box carries the glyph's initial.
+        const QRectF glyph(10, (height() - 14) / 2.0, 14, 14);
+        p.setPen(QPen(fg, 1.2));
+        p.drawRoundedRect(glyph.adjusted(1, 1, -1, -1), 3, 3);
+        p.setPen(fg);
+        p.setFont(font());
+        p.drawText(QRectF(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, item.label);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (rect().contains(e->position().toPoint()))
+            m_menu->activate(m_index);
+    }
+
+private:
+    ContextMenu* m_menu;
+    int m_index;
+};
+
+namespace {
+
+class SeparatorLine : public QWidget
+{
+public:
+    SeparatorLine(QWidget* parent, QColor colour) : QWidget(parent), m_colour(colour) { setFixedHeight(9); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, 4, width(), 1), m_colour);
+    }
+
+private:
+    QColor m_colour;
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* w = static_cast<QWidget*>(object);
+    if (className == u"penlet::ui::ContextMenu")
+        return new QAccessibleWidget(w, QAccessible::PopupMenu);
+    if (object->objectName() == u"contextMenuRow")
+        return new QAccessibleWidget(w, QAccessible::MenuItem);
+    return nullptr;
+}
+
+constexpr int kShadow = 6; // transparent border that holds the soft shadow
+
+} // namespace
+
+ContextMenu::ContextMenu(QWidget* window, const MenuItems& items, const ContextMenuColors& colors)
+    : QWidget(window), m_items(items), m_colors(colors), m_window(window)
+{
+    setObjectName(QStringLiteral("contextMenu"));
+    setAccessibleName(QStringLiteral("Context menu"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kShadow + 8, kShadow + 8, kShadow + 8, kShadow + 8);
+    layout->setSpacing(0);
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].separator && i > 0)
+            layout->addWidget(new SeparatorLine(this, colors.border));
+        layout->addWidget(new ContextMenuRow(this, i));
+    }
+    setMinimumWidth(200 + 2 * kShadow);
+    adjustSize();
+}
+
+QPoint ContextMenu::place(const QPoint& at, const QSize& size, const QSize& window)
+{
+    int x = at.x();
+    int y = at.y();
+    if (x + size.width() > window.width() - kEdgeMargin)
+        x = window.width() - kEdgeMargin - size.width();
+    if (y + size.height() > window.height() - kEdgeMargin) {
+        if (at.y() - size.height() >= kEdgeMargin)
+            y = at.y() - size.height(); // open upwards from the position
+        else
+            y = window.height() - kEdgeMargin - size.height();
+    }
+    x = std::max(x, kEdgeMargin);
+    y = std::max(y, kEdgeMargin);
+    return {x, y};
+}
+
+ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const QPoint& globalPos,
+                                const ContextMenuColors& colors)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+
+    QWidget* window = anchor->window();
+    auto* menu = new ContextMenu(window, items, colors);
+    const QSize visible = menu->size() - QSize(2 * kShadow, 2 * kShadow);
+    const QPoint target = place(window->mapFromGlobal(globalPos), visible, window->size()) - QPoint(kShadow, kShadow);
+    menu->move(target - QPoint(0, 4));
+    menu->show();
+    menu->raise();
+
+    auto* effect = new QGraphicsOpacityEffect(menu);
+    effect->setOpacity(0);
+    menu->setGraphicsEffect(effect);
+    auto* group = new QParallelAnimationGroup(menu);
+    auto* fade = new QPropertyAnimation(effect, "opacity", group);
+    fade->setDuration(110);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    auto* slide = new QPropertyAnimation(menu, "pos", group);
+    slide->setDuration(110);
+    slide->setStartValue(target - QPoint(0, 4));
+    slide->setEndValue(target);
+    group->addAnimation(fade);
+    group->addAnimation(slide);
+    connect(group, &QAbstractAnimation::finished, menu, [menu] { menu->setGraphicsEffect(nullptr); });
+    group->start();
+
+    qApp->installEventFilter(menu);
+    // The press that opened the menu must not close it: watch outside presses from the next frame.
+    QTimer::singleShot(16, menu, [menu] { menu->m_armed = true; });
+    return menu;
+}
+
+void ContextMenu::closeMenu()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    qApp->removeEventFilter(this);
+    hide();
+    Q_EMIT closed();
+    deleteLater();
+}
+
+void ContextMenu::activate(int index)
+{
+    if (index < 0 || index >= m_items.size() || m_items[index].disabled)
+        return;
+    const auto action = m_items[index].onPress;
+    closeMenu();
+    if (action)
+        action();
+}
+
+bool ContextMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_armed && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w != this && !isAncestorOf(w))
+                closeMenu();
+        }
+        break;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            closeMenu();
+            return true;
+        }
+        break;
+    case QEvent::Wheel:
+        closeMenu();
+        break;
+    case QEvent::Resize:
+        if (watched == m_window)
+            closeMenu();
+        break;
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationDeactivate:
+        if (watched == m_window || watched == qApp)
+            closeMenu();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ContextMenu::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    for (int i = kShadow; i > 0; --i) { // a soft shadow, darker towards the box
+        QPainterPath shadow;
+        shadow.addRoundedRect(box.adjusted(-i, -i + 2, i, i + 2), 8 + i, 8 + i);
+        p.fillPath(shadow, QColor(0, 0, 0, 6));
+    }
+    QPainterPath path;
+    path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(path, m_colors.background);
+    p.setPen(QPen(m_colors.border, 1));
+    p.drawPath(path);
+}
+
+} // namespace penlet::ui

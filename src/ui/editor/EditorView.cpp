@@ -1,0 +1,580 @@
+#include "ui/editor/EditorView.h"
+
+#include "ui/editor/BlockData.h"
+#include "ui/editor/LineBoxLayout.h"
+#include "ui/editor/MarkdownHighlighter.h"
+#include "ui/editor/TypingAids.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace penlet::ui::editor {
+
+namespace {
+
+bool isFindBinding(const QKeyEvent* e)
+{
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = e->key();
+    if (key == Qt::Key_F3)
+        return true;
+    if (mods & Qt::ControlModifier)
+        return key == Qt::Key_F || key == Qt::Key_G || key == Qt::Key_D || key == Qt::Key_L;
+    return false;
+}
+
+bool isPlainText(const QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+} // namespace
+
+EditorView::EditorView(const EditorTheme& theme, EditorMode mode, QWidget* parent)
+    : QPlainTextEdit(parent), m_theme(theme), m_mode(mode), m_selections(this)
+{
+    auto* doc = new QTextDocument(this);
+    doc->setDocumentLayout(new LineBoxLayout(doc, theme.fontSize));
+    QFont font(theme.fontFamily);
+    font.setPixelSize(theme.fontSize);
+    doc->setDefaultFont(font);
+    setDocument(doc);
+    setFont(font);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(false);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, theme.bg);
+    pal.setColor(QPalette::Window, theme.bg);
+    pal.setColor(QPalette::Text, theme.text);
+    pal.setColor(QPalette::PlaceholderText, theme.textMuted);
+    QColor selection = theme.accent;
+    selection.setAlpha(70);
+    pal.setColor(QPalette::Highlight, selection);
+    pal.setColor(QPalette::HighlightedText, theme.text);
+    setPalette(pal);
+    viewport()->setPalette(pal);
+
+    if (mode == EditorMode::Simple)
+        m_highlighter = new MarkdownHighlighter(doc, theme);
+
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        updateReveal();
+        keepCaretInView();
+    });
+    connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::updateReveal);
+    viewport()->setMouseTracking(true);
+}
+
+void EditorView::updateReveal()
+{
+    if (!m_highlighter)
+        return;
+    const QTextCursor c = textCursor();
+    const int first = document()->findBlock(c.selectionStart()).blockNumber();
+    const int last = document()->findBlock(c.selectionEnd()).blockNumber();
+    m_highlighter->setRevealedRange(first, last);
+}
+
+void EditorView::keepCaretInView()
+{
+    if (!hasFocus())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int height = viewport()->height();
+    QRect r = cursorRect();
+    for (int guard = 0; guard < 400 && r.top() < kCaretMargin && bar->value() > bar->minimum(); ++guard) {
+        bar->setValue(bar->value() - 1);
+        r = cursorRect();
+    }
+    for (int guard = 0; guard < 400 && r.bottom() > height - kCaretMargin && r.top() > kCaretMargin
+         && bar->value() < bar->maximum();
+         ++guard) {
+        bar->setValue(bar->value() + 1);
+        r = cursorRect();
+    }
+}
+
+void EditorView::focusInEvent(QFocusEvent* e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    keepCaretInView();
+}
+
+bool EditorView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (isFindBinding(k) || (k->key() == Qt::Key_Escape && !m_extraCursors.isEmpty())) {
+            e->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
+}
+
+void EditorView::setExtraCursors(QList<QTextCursor> cursors)
+{
+    m_extraCursors = std::move(cursors);
+    refreshSelectionLayer();
+    viewport()->update();
+}
+
+void EditorView::clearExtraCursors()
+{
+    if (m_extraCursors.isEmpty())
+        return;
+    setExtraCursors({});
+}
+
+void EditorView::refreshSelectionLayer()
+{
+    QList<QTextEdit::ExtraSelection> list;
+    for (const QTextCursor& c : m_extraCursors) {
+        if (!c.hasSelection())
+            continue;
+        QTextEdit::ExtraSelection s;
+        s.cursor = c;
+        s.format.setBackground(palette().color(QPalette::Highlight));
+        list.append(s);
+    }
+    m_selections.set(ExtraSelectionOwner::Layer::Selections, list);
+}
+
+void EditorView::addNextOccurrence()
+{
+    QTextCursor main = textCursor();
+    if (!main.hasSelection()) {
+        main.select(QTextCursor::WordUnderCursor);
+        if (main.hasSelection())
+            setTextCursor(main);
+        return;
+    }
+    const QString needle = main.selectedText();
+    QTextCursor found = document()->find(needle, main.selectionEnd(), QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        found = document()->find(needle, 0, QTextDocument::FindCaseSensitively);
+    if (found.isNull() || found.selectionStart() == main.selectionStart())
+        return;
+    for (const QTextCursor& c : m_extraCursors)
+        if (c.selectionStart() == found.selectionStart())
+            return;
+    m_extraCursors.append(main);
+    setTextCursor(found);
+    refreshSelectionLayer();
+    viewport()->update();
+}
+
+bool EditorView::handleMultiCursorKey(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_D && (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::ShiftModifier)) {
+        addNextOccurrence();
+        return true;
+    }
+    if (m_extraCursors.isEmpty())
+        return false;
+    if (e->key() == Qt::Key_Escape) {
+        clearExtraCursors();
+        return true;
+    }
+    if (isReadOnly())
+        return false;
+    enum class Op { None, Text, Backspace, Delete, Enter } op = Op::None;
+    if (isPlainText(e))
+        op = Op::Text;
+    else if (e->key() == Qt::Key_Backspace)
+        op = Op::Backspace;
+    else if (e->key() == Qt::Key_Delete)
+        op = Op::Delete;
+    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        op = Op::Enter;
+    if (op == Op::None) {
+        if (e->key() != Qt::Key_Shift && e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt)
+            clearExtraCursors(); // movement and other commands act on the main selection only
+        return false;
+    }
+    QTextCursor main = textCursor();
+    auto apply = [&](QTextCursor& c) {
+        switch (op) {
+        case Op::Text: c.insertText(e->text()); break;
+        case Op::Enter: c.insertText(QStringLiteral("\n")); break;
+        case Op::Backspace:
+            if (c.hasSelection())
+                c.removeSelectedText();
+            else
+                c.deletePreviousChar();
+            break;
+        case Op::Delete:
+            if (c.hasSelection())
+                c.removeSelectedText();
+            else
+                c.deleteChar();
+            break;
+        case Op::None: break;
+        }
+    };
+    main.beginEditBlock(); // every selection changes in one undo step
+    apply(main);
+    for (QTextCursor& c : m_extraCursors)
+        apply(c);
+    main.endEditBlock();
+    setTextCursor(main);
+    refreshSelectionLayer();
+    viewport()->update();
+    return true;
+}
+
+void EditorView::indentSelection(bool outdent)
+{
+    QTextCursor c = textCursor();
+    QTextBlock block = document()->findBlock(c.selectionStart());
+    const QTextBlock last = document()->findBlock(c.selectionEnd());
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (;;) {
+        edit.setPosition(block.position());
+        if (!outdent) {
+            edit.insertText(QStringLiteral("  "));
+        } else {
+            const QString text = block.text();
+            int n = 0;
+            if (text.startsWith(u'\t'))
+                n = 1;
+            else
+                while (n < 2 && n < text.size() && text[n] == u' ')
+                    ++n;
+            if (n > 0) {
+                edit.setPosition(block.position() + n, QTextCursor::KeepAnchor);
+                edit.removeSelectedText();
+            }
+        }
+        if (block == last)
+            break;
+        block = block.next();
+    }
+    edit.endEditBlock();
+}
+
+bool EditorView::handleTypingAid(QKeyEvent* e)
+{
+    QTextCursor c = textCursor();
+    bool handled = false;
+    const int key = e->key();
+    if (key == Qt::Key_Backspace && e->modifiers() == Qt::NoModifier) {
+        c.beginEditBlock();
+        handled = aids::backspacePair(c) || aids::backspaceMarker(c);
+        c.endEditBlock();
+    } else if (isPlainText(e) && e->text().size() == 1) {
+        const QChar ch = e->text().at(0);
+        if (ch == u'*' || ch == u'_' || ch == u'~' || ch == u'=')
+            handled = aids::typeEmphasis(c, ch);
+        else if (ch == u')' || ch == u']' || ch == u'}')
+            handled = aids::stepOverPartner(c, ch, m_partners);
+        else if (ch == u'"' || ch == u'\'')
+            handled = aids::stepOverPartner(c, ch, m_partners) || aids::typeBracketOrQuote(c, ch, m_partners);
+        else if (ch == u'(' || ch == u'[' || ch == u'{')
+            handled = aids::typeBracketOrQuote(c, ch, m_partners);
+        else if (ch == u'`')
+            handled = aids::typeBacktickFence(c);
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        c.beginEditBlock();
+        handled = aids::enterListOrQuote(c);
+        if (!handled) {
+            aids::enterKeepingIndent(c);
+            handled = true;
+        }
+        c.endEditBlock();
+    }
+    if (handled)
+        setTextCursor(c);
+    return handled;
+}
+
+void EditorView::keyPressEvent(QKeyEvent* e)
+{
+    if (m_interceptor && m_interceptor(e))
+        return;
+    if (handleMultiCursorKey(e)) {
+        keepCaretInView();
+        return;
+    }
+    if (!isReadOnly()) {
+        if (e->key() == Qt::Key_Tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            indentSelection(false);
+            return;
+        }
+        if (e->key() == Qt::Key_Backtab) {
+            indentSelection(true);
+            return;
+        }
+        if (m_mode == EditorMode::Simple) {
+            if (handleTypingAid(e)) {
+                keepCaretInView();
+                return;
+            }
+        } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+            QTextCursor c = textCursor();
+            c.beginEditBlock();
+            aids::enterKeepingIndent(c);
+            c.endEditBlock();
+            setTextCursor(c);
+            keepCaretInView();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+    keepCaretInView();
+}
+
+QRectF EditorView::spanRect(const QTextBlock& block, int start, int end) const
+{
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const QRectF geometry = blockBoundingGeometry(block).translated(contentOffset());
+    const QTextLine line = layout->lineForTextPosition(start);
+    if (!line.isValid())
+        return {};
+    const qreal x1 = line.cursorToX(start);
+    const QTextLine endLine = layout->lineForTextPosition(end);
+    const qreal x2 = endLine.isValid() && endLine.lineNumber() == line.lineNumber()
+        ? line.cursorToX(end)
+        : line.x() + line.naturalTextWidth();
+    return QRectF(geometry.left() + x1, geometry.top() + line.y(), x2 - x1, line.height());
+}
+
+QRectF EditorView::checkboxRect(const QTextBlock& block) const
+{
+    const auto* data = BlockData::of(block);
+    if (m_mode != EditorMode::Simple || !data || data->line.taskBoxStart < 0)
+        return {};
+    const QRectF chars = spanRect(block, data->line.taskBoxStart, data->line.taskBoxStart + 3);
+    const qreal side = std::round(m_theme.fontSize * 0.9);
+    return QRectF(chars.center().x() - side / 2, chars.center().y() - side / 2, side, side);
+}
+
+QString EditorView::linkAt(const QPoint& viewportPos) const
+{
+    const QTextCursor c = cursorForPosition(viewportPos);
+    const auto* data = BlockData::of(c.block());
+    if (!data)
+        return {};
+    const int column = c.positionInBlock();
+    const LinkTarget* best = nullptr;
+    for (const LinkTarget& link : data->line.links) {
+        if (column >= link.start && column <= link.start + link.length && (!best || link.length < best->length))
+            best = &link;
+    }
+    return best ? best->target : QString();
+}
+
+void EditorView::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (m_mode == EditorMode::Simple && e->button() == Qt::LeftButton) {
+        if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+            const QString target = linkAt(pos);
+            if (!target.isEmpty()) {
+                const QUrl url(target);
+                // Only web addresses leave the editor; other schemes are never opened.
+                const QString scheme = url.scheme().toLower();
+                if (m_openLink && url.isValid() && (scheme == u"http" || scheme == u"https"))
+                    m_openLink(url);
+                e->accept();
+                return;
+            }
+        }
+        if (!isReadOnly()) {
+            const QTextBlock block = cursorForPosition(pos).block();
+            const QRectF box = checkboxRect(block);
+            if (!box.isEmpty() && box.adjusted(-3, -3, 3, 3).contains(e->position())) {
+                const auto* data = BlockData::of(block);
+                const int at = block.position() + data->line.taskBoxStart;
+                const QChar state = document()->characterAt(at + 1);
+                QTextCursor edit(document());
+                edit.beginEditBlock();
+                edit.setPosition(at);
+                edit.setPosition(at + 3, QTextCursor::KeepAnchor);
+                edit.insertText(state == u' ' ? QStringLiteral("[x]") : QStringLiteral("[ ]"));
+                edit.endEditBlock();
+                e->accept();
+                return; // the caret stays where it was
+            }
+        }
+    }
+    if (e->button() == Qt::LeftButton)
+        clearExtraCursors();
+    QPlainTextEdit::mousePressEvent(e);
+}
+
+void EditorView::mouseMoveEvent(QMouseEvent* e)
+{
+    QPlainTextEdit::mouseMoveEvent(e);
+    if (m_mode != EditorMode::Simple || e->buttons() != Qt::NoButton)
+        return;
+    const QRectF box = checkboxRect(cursorForPosition(e->position().toPoint()).block());
+    const bool overBox = !box.isEmpty() && box.adjusted(-3, -3, 3, 3).contains(e->position());
+    viewport()->setCursor(overBox ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void EditorView::contextMenuEvent(QContextMenuEvent* e)
+{
+    Q_EMIT contextMenuWanted(e->globalPos(), e->pos());
+    e->accept();
+}
+
+void EditorView::insertFromMimeData(const QMimeData* source)
+{
+    QTextCursor c = textCursor();
+    if (m_mode == EditorMode::Simple && !isReadOnly() && source->hasText() && c.hasSelection()
+        && !c.selectedText().contains(QChar::ParagraphSeparator)) {
+        const QString target = aids::linkTarget(source->text());
+        if (!target.isEmpty()) {
+            c.insertText(u'[' + c.selectedText() + QStringLiteral("](") + target + u')');
+            setTextCursor(c);
+            return;
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void EditorView::paintEvent(QPaintEvent* e)
+{
+    m_paintRect = e->rect(); // decorations outside the repainted rect are skipped
+    {
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        paintDecorationsBelow(p);
+    }
+    QPlainTextEdit::paintEvent(e);
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    paintDecorationsAbove(p);
+}
+
+void EditorView::paintDecorationsBelow(QPainter& p)
+{
+    if (m_mode != EditorMode::Simple)
+        return;
+    const qreal margin = document()->documentMargin();
+    const QPointF offset = contentOffset();
+    const qreal right = std::max<qreal>(viewport()->width(), document()->documentLayout()->documentSize().width())
+        + offset.x() - margin;
+    const int bottom = std::min(viewport()->height(), m_paintRect.bottom() + 1);
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF geometry = blockBoundingGeometry(block).translated(offset);
+        if (geometry.top() > bottom)
+            break;
+        const auto* data = BlockData::of(block);
+        if (!data || geometry.bottom() < m_paintRect.top())
+            continue;
+        const ScannedLine& line = data->line;
+        if (line.kind == LineKind::FenceOpen || line.kind == LineKind::FenceBody || line.kind == LineKind::FenceClose) {
+            const QRectF r(offset.x() + margin, geometry.top(), right - offset.x() - margin, geometry.height());
+            QPainterPath path;
+            const qreal radius = 6;
+            const bool roundTop = line.kind == LineKind::FenceOpen;
+            const bool roundBottom = line.kind == LineKind::FenceClose;
+            path.addRoundedRect(r, radius, radius);
+            if (!roundTop)
+                path.addRect(r.adjusted(0, 0, 0, -r.height() / 2));
+            if (!roundBottom)
+                path.addRect(r.adjusted(0, r.height() / 2, 0, 0));
+            path.setFillRule(Qt::WindingFill);
+            p.fillPath(path, m_theme.surface);
+        }
+        for (int depth = 0; depth < line.quoteDepth; ++depth) {
+            const qreal x = offset.x() + margin + depth * LineBoxLayout::kQuoteIndent;
+            p.fillRect(QRectF(x, geometry.top(), 3, geometry.height()), m_theme.border);
+        }
+        for (const Span& span : line.spans) {
+            if (span.kind == SpanKind::Tag) {
+                const QRectF r = spanRect(block, span.start, span.end());
+                QPainterPath chip;
+                chip.addRoundedRect(QRectF(r.left() - 6, r.top() + 1, r.width() + 6, r.height() - 2), 4, 4);
+                p.fillPath(chip, m_theme.accentLight);
+            } else if (span.kind == SpanKind::Highlight) {
+                const QRectF r = spanRect(block, span.start, span.end());
+                QPainterPath mark;
+                mark.addRoundedRect(r.adjusted(-3, 1, 3, -1), 3, 3);
+                p.fillPath(mark, m_theme.accentLight);
+            }
+        }
+    }
+}
+
+void EditorView::paintDecorationsAbove(QPainter& p)
+{
+    const QPointF offset = contentOffset();
+    const int bottom = viewport()->height();
+    if (m_mode == EditorMode::Simple) {
+        const qreal margin = document()->documentMargin();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF geometry = blockBoundingGeometry(block).translated(offset);
+            if (geometry.top() > bottom || geometry.top() > m_paintRect.bottom())
+                break;
+            const auto* data = BlockData::of(block);
+            if (!data || geometry.bottom() < m_paintRect.top())
+                continue;
+            if (data->line.kind == LineKind::Rule && !data->revealed) {
+                const qreal y = std::floor(geometry.center().y()) + 0.5;
+                p.setPen(QPen(m_theme.border, 1));
+                p.drawLine(QPointF(offset.x() + margin, y), QPointF(viewport()->width() - margin, y));
+            }
+            if (data->line.taskBoxStart >= 0) {
+                const QRectF box = checkboxRect(block);
+                if (data->line.taskChecked) {
+                    QPainterPath path;
+                    path.addRoundedRect(box, 3, 3);
+                    p.fillPath(path, m_theme.accent);
+                    QPen pen(Qt::white, 2);
+                    pen.setCapStyle(Qt::RoundCap);
+                    pen.setJoinStyle(Qt::RoundJoin);
+                    p.setPen(pen);
+                    const qreal s = box.width();
+                    QPainterPath tick;
+                    tick.moveTo(box.left() + s * 0.25, box.top() + s * 0.52);
+                    tick.lineTo(box.left() + s * 0.43, box.top() + s * 0.70);
+                    tick.lineTo(box.left() + s * 0.76, box.top() + s * 0.32);
+                    p.drawPath(tick);
+                } else {
+                    p.setPen(QPen(m_theme.textMuted, 1.5));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+                }
+            }
+        }
+    }
+    // find matches are outlined in the accent colour (tints come from the selection owner)
+    const auto& matches = m_selections.get(ExtraSelectionOwner::Layer::FindMatches);
+    if (!matches.isEmpty()) {
+        const int firstBlock = firstVisibleBlock().blockNumber();
+        p.setPen(QPen(m_theme.accent, 1));
+        p.setBrush(Qt::NoBrush);
+        for (const QTextEdit::ExtraSelection& s : matches) {
+            const QTextBlock block = s.cursor.document()->findBlock(s.cursor.selectionStart());
+            if (block.blockNumber() < firstBlock)
+                continue;
+            if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+                break;
+            const int start = s.cursor.selectionStart() - block.position();
+            const int end = std::min(s.cursor.selectionEnd() - block.position(), block.length() - 1);
+            p.drawRoundedRect(spanRect(block, start, end).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        }
+    }
+    // carets of the other selections
+    for (const QTextCursor& c : m_extraCursors) {
+        const QRect r = cursorRect(c);
+        p.fillRect(QRect(r.left(), r.top(), 2, r.height()), m_theme.text);
+    }
+}
+
+} // namespace penlet::ui::editor

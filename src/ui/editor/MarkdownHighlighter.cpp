@@ -1,0 +1,206 @@
+#include "ui/editor/MarkdownHighlighter.h"
+
+#include "ui/editor/BlockData.h"
+#include "ui/editor/engine/MarkdownScanner.h"
+
+#include <QTextDocument>
+
+namespace penlet::ui::editor {
+
+namespace {
+
+const qreal kHeadingScale[7] = {1.0, 2.2, 1.7, 1.3, 1.15, 1.05, 1.0};
+
+void setPixelSize(QTextCharFormat& f, int pixels)
+{
+    f.setProperty(QTextFormat::FontPixelSize, pixels);
+}
+
+} // namespace
+
+MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, const EditorTheme& theme)
+    : QSyntaxHighlighter(document), m_theme(theme)
+{
+}
+
+QTextCharFormat MarkdownHighlighter::hiddenFormat()
+{
+    QTextCharFormat f;
+    f.setFontPointSize(0.01);
+    f.setForeground(Qt::transparent);
+    return f;
+}
+
+bool MarkdownHighlighter::isRevealed(int blockNumber) const
+{
+    if (m_first < 0)
+        return false;
+    if (m_last - m_first + 1 > kRevealCap)
+        return blockNumber == m_first || blockNumber == m_last;
+    return blockNumber >= m_first && blockNumber <= m_last;
+}
+
+void MarkdownHighlighter::setRevealedRange(int first, int last)
+{
+    if (first == m_first && last == m_last)
+        return;
+    QTextDocument* doc = document();
+    auto changed = [&](int oldFirst, int oldLast, int newFirst, int newLast) {
+        QList<int> blocks;
+        auto addRange = [&](int a, int b) {
+            if (a < 0)
+                return;
+            if (b - a + 1 > kRevealCap) {
+                blocks << a << b;
+            } else {
+                for (int i = a; i <= b; ++i)
+                    blocks << i;
+            }
+        };
+        addRange(oldFirst, oldLast);
+        addRange(newFirst, newLast);
+        return blocks;
+    };
+    const QList<int> touched = changed(m_first, m_last, first, last);
+    m_first = first;
+    m_last = last;
+    for (int number : touched) {
+        const QTextBlock block = doc->findBlockByNumber(number);
+        if (!block.isValid())
+            continue;
+        const auto* data = BlockData::of(block);
+        if (!data || data->revealed != isRevealed(number))
+            rehighlightBlock(block);
+    }
+}
+
+void MarkdownHighlighter::merge(int start, int length, const QTextCharFormat& add)
+{
+    // Merge per run of equal formats so nested styles (bold in a heading, a tag in a quote) add up.
+    int i = start;
+    const int end = start + length;
+    while (i < end) {
+        QTextCharFormat f = format(i);
+        int j = i + 1;
+        while (j < end && format(j) == f)
+            ++j;
+        f.merge(add);
+        setFormat(i, j - i, f);
+        i = j;
+    }
+}
+
+void MarkdownHighlighter::highlightBlock(const QString& text)
+{
+    LineState state = LineState::unpack(previousBlockState());
+    ScannedLine line = scanLine(text, state);
+    setCurrentBlockState(state.pack());
+
+    const QTextBlock block = currentBlock();
+    const bool revealed = isRevealed(block.blockNumber());
+    auto* data = BlockData::of(block);
+    if (!data) {
+        data = new BlockData;
+        setCurrentBlockUserData(data);
+    }
+    applyLineFormats(text, line, revealed);
+    data->line = std::move(line);
+    data->revealed = revealed;
+}
+
+void MarkdownHighlighter::applyLineFormats(const QString& text, const ScannedLine& line, bool revealed)
+{
+    const int size = int(text.size());
+    const int fontSize = m_theme.fontSize;
+
+    // Line-wide style first; spans merge over it.
+    QTextCharFormat base;
+    switch (line.kind) {
+    case LineKind::Heading: {
+        const int level = line.headingLevel;
+        setPixelSize(base, qRound(fontSize * kHeadingScale[level]));
+        base.setFontWeight(level <= 2 ? QFont::Bold : QFont::DemiBold);
+        if (level == 1) {
+            base.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            base.setFontLetterSpacing(-0.02 * fontSize * kHeadingScale[1]);
+        }
+        if (level == 6)
+            base.setForeground(m_theme.textSecondary);
+        break;
+    }
+    case LineKind::FenceOpen:
+    case LineKind::FenceBody:
+    case LineKind::FenceClose:
+    case LineKind::IndentedCode:
+        base.setFontFamilies({m_theme.monospaceFamily});
+        setPixelSize(base, qRound(fontSize * 0.92));
+        break;
+    default:
+        break;
+    }
+    if (line.quoteDepth > 0) {
+        base.setForeground(m_theme.textSecondary);
+        base.setFontItalic(true);
+    }
+    if (base.propertyCount() > 0 && size > 0)
+        setFormat(0, size, base);
+
+    QTextCharFormat muted;
+    muted.setForeground(m_theme.textMuted);
+
+    for (const Span& span : line.spans) {
+        QTextCharFormat f;
+        switch (span.kind) {
+        case SpanKind::Strong:
+            f.setFontWeight(QFont::Bold);
+            f.setForeground(m_theme.text);
+            break;
+        case SpanKind::Emphasis:
+            f.setFontItalic(true);
+            break;
+        case SpanKind::Strike:
+            f.setFontStrikeOut(true);
+            break;
+        case SpanKind::InlineCode:
+            f.setFontFamilies({m_theme.monospaceFamily});
+            setPixelSize(f, qRound(fontSize * 0.92));
+            break;
+        case SpanKind::LinkText:
+            f.setForeground(m_theme.accent);
+            f.setFontUnderline(true);
+            break;
+        case SpanKind::Url:
+        case SpanKind::LinkUrl:
+            f.setForeground(m_theme.accent);
+            break;
+        case SpanKind::Tag:
+            f.setForeground(m_theme.accent);
+            setPixelSize(f, qRound(fontSize * 0.9));
+            f.setFontWeight(QFont::Medium);
+            break;
+        case SpanKind::TaskBox:
+            f.setForeground(Qt::transparent); // the painter draws a checkbox over it
+            break;
+        case SpanKind::ListMarker:
+        case SpanKind::FenceInfo:
+            f = muted;
+            break;
+        default:
+            if (isHideableMarker(span.kind))
+                f = muted;
+            break;
+        }
+        if (f.propertyCount() > 0)
+            merge(span.start, span.length, f);
+    }
+
+    if (!revealed) {
+        const QTextCharFormat hidden = hiddenFormat();
+        for (const Span& span : line.spans) {
+            if (isHideableMarker(span.kind))
+                setFormat(span.start, span.length, hidden);
+        }
+    }
+}
+
+} // namespace penlet::ui::editor

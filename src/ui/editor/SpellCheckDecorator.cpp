@@ -1,0 +1,145 @@
+#include "ui/editor/SpellCheckDecorator.h"
+
+#include "ui/editor/BlockData.h"
+#include "ui/editor/EditorView.h"
+
+#include <QTextBlock>
+
+namespace penlet::ui::editor {
+
+namespace {
+
+struct Word
+{
+    int start;
+    int length;
+};
+
+bool skipped(const ScannedLine* line, int start, int end)
+{
+    if (!line)
+        return false;
+    switch (line->kind) {
+    case LineKind::FenceOpen:
+    case LineKind::FenceBody:
+    case LineKind::FenceClose:
+    case LineKind::IndentedCode:
+        return true;
+    default:
+        break;
+    }
+    for (const Span& s : line->spans) {
+        const bool code = s.kind == SpanKind::InlineCode || s.kind == SpanKind::Url || s.kind == SpanKind::LinkUrl
+            || s.kind == SpanKind::Tag || s.kind == SpanKind::LinkTitle;
+        if (code && start < s.end() && end > s.start)
+            return true;
+    }
+    return false;
+}
+
+QList<Word> words(const QString& text)
+{
+    QList<Word> out;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        if (!text[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        bool digit = false;
+        while (j < n && (text[j].isLetterOrNumber() || ((text[j] == u'\'' || text[j] == u'\u2019') && j + 1 < n && text[j + 1].isLetter()))) {
+            digit = digit || text[j].isDigit();
+            ++j;
+        }
+        const bool url = j < n && (text[j] == u':' || text[j] == u'@' || text[j] == u'/' || (text[j] == u'.' && j + 1 < n && text[j + 1].isLetter()));
+        if (!digit && !url && j - i > 1)
+            out.append(Word{i, j - i});
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+SpellCheckDecorator::SpellCheckDecorator(EditorView* view, const QString& dictionaryBasePath)
+    : QObject(view), m_view(view), m_checker(dictionaryBasePath)
+{
+    if (!m_checker.isAvailable())
+        return;
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &SpellCheckDecorator::recheckNow);
+    connect(view, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        if (dy != 0)
+            m_timer.start();
+    });
+    connect(view->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed || added)
+            m_timer.start();
+    });
+    m_timer.start();
+}
+
+void SpellCheckDecorator::recheckNow()
+{
+    if (!m_checker.isAvailable())
+        return;
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    format.setUnderlineColor(m_view->theme().destructive);
+    const int height = m_view->viewport()->height();
+    for (QTextBlock b = m_view->firstVisible(); b.isValid(); b = b.next()) {
+        if (m_view->blockGeometry(b).top() > height)
+            break;
+        const QString text = b.text();
+        const auto* data = BlockData::of(b);
+        const ScannedLine* line = data ? &data->line : nullptr;
+        for (const Word& w : words(text)) {
+            if (skipped(line, w.start, w.start + w.length))
+                continue;
+            if (m_checker.isCorrect(text.mid(w.start, w.length)))
+                continue;
+            QTextEdit::ExtraSelection s;
+            s.cursor = QTextCursor(m_view->document());
+            s.cursor.setPosition(b.position() + w.start);
+            s.cursor.setPosition(b.position() + w.start + w.length, QTextCursor::KeepAnchor);
+            s.format = format;
+            marks.append(s);
+        }
+    }
+    // The old underlines moved with the edit (their cursors track the text); setting equal ones
+    // again would only repaint the whole viewport on every keystroke.
+    const auto& current = m_view->selections().get(ExtraSelectionOwner::Layer::Spelling);
+    const bool same = current.size() == marks.size()
+        && std::equal(current.begin(), current.end(), marks.begin(), [](const auto& a, const auto& b) {
+               return a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() == b.cursor.selectionEnd();
+           });
+    if (!same)
+        m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
+}
+
+QTextCursor SpellCheckDecorator::misspeltWordAt(int position)
+{
+    if (!m_checker.isAvailable())
+        return {};
+    const QTextBlock b = m_view->document()->findBlock(position);
+    const QString text = b.text();
+    const int column = position - b.position();
+    const auto* data = BlockData::of(b);
+    for (const Word& w : words(text)) {
+        if (column < w.start || column > w.start + w.length)
+            continue;
+        if (skipped(data ? &data->line : nullptr, w.start, w.start + w.length) || m_checker.isCorrect(text.mid(w.start, w.length)))
+            return {};
+        QTextCursor c(m_view->document());
+        c.setPosition(b.position() + w.start);
+        c.setPosition(b.position() + w.start + w.length, QTextCursor::KeepAnchor);
+        return c;
+    }
+    return {};
+}
+
+} // namespace penlet::ui::editor

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Hunspell;
+
+namespace penlet::ui::editor {
+
+// Hunspell behind a small cache. Unavailable (everything counts as correct) when the
+// dictionary files are missing.
+class SpellChecker
+{
+public:
+    explicit SpellChecker(const QString& dictionaryBasePath);
+    ~SpellChecker();
+
+    bool isAvailable() const { return m_hunspell != nullptr; }
+    bool isCorrect(const QString& word);
+    QStringList suggestions(const QString& word, int max = 5);
+
+private:
+    std::unique_ptr<Hunspell> m_hunspell;
+    QHash<QString, bool> m_cache;
+};
+
+} // namespace penlet::ui::editor

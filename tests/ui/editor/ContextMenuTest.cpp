@@ -1,0 +1,100 @@
+#include "EditorTestSupport.h"
+
+#include "support/TempDir.h"
+#include "ui/common/ContextMenu.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace penlet::ui {
+namespace {
+
+TEST(ContextMenu, PlacementKeepsEightUnitsInsideTheWindow)
+{
+    const QSize window(800, 600);
+    const QSize menu(216, 300);
+    const struct
+    {
+        QPoint at;
+        QPoint expected;
+    } cases[] = {
+        {{100, 100}, {100, 100}},  // fits as requested
+        {{700, 100}, {576, 100}},  // moved left to keep 8 units
+        {{100, 500}, {100, 200}},  // opens upwards from the position
+        {{100, 300}, {100, 292}},  // cannot open upwards: moved up to keep 8 from the bottom
+        {{790, 590}, {576, 290}},  // bottom-right corner: up and to the left
+        {{2, 3}, {8, 8}},          // never closer than 8 to the left and top
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContextMenu::place(c.at, menu, window), c.expected) << c.at.x() << "," << c.at.y();
+}
+
+TEST(ContextMenu, RightClickNearTheCornerOpensInsideAndClosesByTheRules)
+{
+    auto h = editor::test::makeEditor(QStringLiteral("text\nmore"));
+    QWidget* window = h->editor->window();
+    const QPoint corner(window->width() - 10, window->height() - 10);
+    const QPoint inViewport = h->viewport()->mapFrom(window, corner);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inViewport, h->viewport()->mapToGlobal(inViewport));
+    QApplication::sendEvent(h->viewport(), &event);
+    QPointer<ContextMenu> menu = window->findChild<ContextMenu*>();
+    ASSERT_TRUE(menu);
+    QTest::qWait(150); // the slide-in settles
+    const QRect box = menu->geometry().adjusted(6, 6, -6, -6);
+    EXPECT_GE(box.left(), 8);
+    EXPECT_LE(box.right(), window->width() - 8);
+    EXPECT_LE(box.bottom(), corner.y());
+    EXPECT_LT(box.left(), corner.x());
+    EXPECT_GE(box.width(), 200);
+    menu->grab().save(penlet::test::artifactPath(QStringLiteral("editor-context-menu.png")));
+
+    // accessible as a menu of items named by their labels
+    EXPECT_EQ(menu->findChildren<QWidget*>(QStringLiteral("contextMenuRow")).size(), 9);
+
+    QTest::keyClick(h->view(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+
+    // a press outside closes it, but not the opening one (armed a frame later)
+    QApplication::sendEvent(h->viewport(), &event);
+    menu = window->findChild<ContextMenu*>();
+    ASSERT_TRUE(menu);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menu.isNull());
+    QTest::qWait(40);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+
+    // resizing the window closes it
+    QApplication::sendEvent(h->viewport(), &event);
+    menu = window->findChild<ContextMenu*>();
+    ASSERT_TRUE(menu);
+    window->resize(window->width() + 10, window->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+TEST(ContextMenu, DisabledItemsDoNothingAndPressingRunsAndCloses)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int ran = 0;
+    MenuItems items = {MenuItem{QStringLiteral("Delete"), QStringLiteral("trash-2"), [&] { ++ran; }, false, true},
+                       MenuItem{QStringLiteral("Off"), QStringLiteral("x"), [&] { ran += 10; }, true, false, true}};
+    QPointer<ContextMenu> menu = ContextMenu::popup(&window, items, window.mapToGlobal(QPoint(50, 50)));
+    QTest::qWait(150);
+    const auto rows = menu->findChildren<QWidget*>(QStringLiteral("contextMenuRow"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->height(), 36);
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(menu.isNull());
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+} // namespace
+} // namespace penlet::ui
