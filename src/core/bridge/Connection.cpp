@@ -118,15 +118,30 @@ Connection::~Connection()
 
 RunResult Connection::run(const QString& sql, const SqlParams& params)
 {
-    Statement stmt = prepare(m_db, sql);
-    if (!stmt)
-        return {};
-    bindAll(m_db, stmt.get(), params);
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    // A text may hold several statements on one line ("DELETE …; DELETE …"): run them all in order,
+    // each taking its share of the parameters, rather than silently dropping all but the first.
+    const QByteArray utf8 = sql.toUtf8();
+    const char* next = utf8.constData();
+    const char* const end = next + utf8.size();
+    qsizetype used = 0;
+    while (next < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, next, int(end - next), &raw, &tail) != SQLITE_OK)
+            throwSqlite(m_db);
+        next = tail;
+        if (!raw) // only white space or a comment left
+            break;
+        Statement stmt(raw);
+        const int wanted = sqlite3_bind_parameter_count(raw);
+        bindAll(m_db, raw, params.mid(used, wanted));
+        used += wanted;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(m_db);
     }
-    if (rc != SQLITE_DONE)
-        throwSqlite(m_db);
     return {sqlite3_last_insert_rowid(m_db), sqlite3_changes64(m_db)};
 }
 

@@ -106,6 +106,17 @@ TEST_F(SqlBridgeTest, ScriptStopsAtFirstFailureKeepingEarlierStatements)
     EXPECT_EQ(tables[0].value(QStringLiteral("name")).toString(), QStringLiteral("a"));
 }
 
+TEST_F(SqlBridgeTest, SeveralStatementsOnOneLineAllRun)
+{
+    const DatabaseHandle db = open();
+    test::await(db.execAsync(QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (x);")));
+    test::await(db.runAsync(QStringLiteral("INSERT INTO a VALUES (?); INSERT INTO b VALUES (?), (?);"),
+                            {1, 2, 3}));
+    const auto rows = test::await(db.getAllAsync(QStringLiteral("SELECT x FROM a UNION ALL SELECT x FROM b")));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].value(QStringLiteral("x")).toInt(), 3);
+}
+
 TEST_F(SqlBridgeTest, OverlappingOpensShareOneLoad)
 {
     auto first = adapter.openDatabaseAsync(QStringLiteral("t.db"));
