@@ -5,6 +5,7 @@
 #include "core/shell/PreferenceStorage.h"
 
 #include <QCoroFuture>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
@@ -108,7 +109,9 @@ QCoro::Task<std::optional<Session>> AuthClient::getSession()
         auto refreshing = refreshSession();
         co_await refreshing;
     }
-    co_return m_session;
+    // A copy: QCoro 0.8 moves from any non-const lvalue handed to co_return, members included.
+    std::optional<Session> copy = m_session;
+    co_return copy;
 }
 
 QCoro::Task<HttpResponse> AuthClient::post(const QString& path, const QList<QPair<QString, QString>>& query,
