@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/store/ConflictDecision.h"
+#include "core/store/EntryRecord.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace penlet {
+class Clock;
+}
+namespace penlet::bridge {
+class Connection;
+}
+
+// What the sync engine and the conflict screen do to entry rows: acknowledged pushes, remote
+// versions, stashed conflicts and their resolutions. The engine never edits entries with SQL of
+// its own.
+namespace penlet::store {
+
+struct ConflictStash
+{
+    QString encryptedBlob;
+    QString nonce;
+    QString updatedAt;
+};
+
+struct ApplyOutcome
+{
+    enum class Kind { Noop, Inserted, Applied, Conflict };
+    Kind kind = Kind::Noop;
+    std::optional<EntryRecord> entry;    // inserted, applied, conflict
+    std::optional<EntryRecord> previous; // applied
+};
+
+QList<EntryRecord> getDirtyEntries(bridge::Connection& db);
+QList<EntryRecord> getConflictEntries(bridge::Connection& db);
+qint64 getConflictCount(bridge::Connection& db);
+
+// "synced" only where the row still has the pushed updated_at; the base advances either way.
+void markEntrySynced(bridge::Connection& db, const QString& id, const QString& pushedUpdatedAt);
+void markEntryConflict(bridge::Connection& db, const QString& id, const ConflictStash& remote);
+// An empty key means no key (a changed local row then always becomes a conflict).
+ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& remote,
+                              QByteArrayView key);
+void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
+                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool changed);
+int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArrayView key);
+
+// Each answers the row as it was before (for the undo), or null when the row is missing or, for
+// the two that need it, the stash is incomplete (then nothing changes).
+std::optional<EntryRecord> resolveConflictKeepMine(bridge::Connection& db, const Clock& clock, const QString& id);
+std::optional<EntryRecord> resolveConflictUseRemote(bridge::Connection& db, const QString& id);
+std::optional<EntryRecord> resolveConflictWithMerged(bridge::Connection& db, const Clock& clock, const QString& id,
+                                                     const QString& mergedMarkdown, QByteArrayView key);
+void restoreConflictState(bridge::Connection& db, const EntryRecord& before);
+
+} // namespace penlet::store
