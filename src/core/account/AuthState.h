@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/shell/PreferenceStorage.h"
+
+#include "core/crypto/MasterKey.h"
+#include "core/sync/BackendError.h"
+#include "core/sync/Session.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace penlet::store {
+class LocalDb;
+}
+namespace penlet::shell {
+class AppStore;
+}
+namespace penlet::sync {
+class AuthClient;
+}
+
+namespace penlet::account {
+
+// Where sign-in mails link to when opened instead of typing the code.
+inline const QString AUTH_REDIRECT_URL = QStringLiteral("https://penlet.app/auth/callback");
+
+// What the auth state needs from the key store and the search index.
+struct AuthKeyAccess
+{
+    std::function<QCoro::Task<std::optional<crypto::MasterKey>>()> getMasterKey; // throws on failure
+    std::function<QCoro::Task<void>()> clearMasterKey;                           // throws on failure
+    std::function<void()> clearSearchIndex;                                      // optional
+};
+
+// The one holder of the signed-in state: restores the session and the stored key at start-up,
+// follows the backend's auth events, and clears the device on sign-out or when the backend ends
+// the session. Preferences stay on the device; only the two feature-switch keys go.
+class AuthState : public QObject
+{
+    Q_OBJECT
+
+public:
+    AuthState(sync::AuthClient& auth, shell::AppStore& app, store::LocalDb& localDb, PreferenceStorage& storage,
+              AuthKeyAccess keys, QObject* parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    const std::optional<sync::Session>& session() const { return m_session; }
+
+    // Start-up: reads the stored session (and, with one, the stored key). Runs once.
+    QCoro::Task<void> start();
+
+    // Failures carry the backend's error (callers map them with the message tables).
+    QCoro::Task<std::optional<sync::BackendError>> requestOtp(const QString& email);
+    QCoro::Task<std::optional<sync::BackendError>> verifyOtp(const QString& email, const QString& code);
+    // Throws the key store's error when the stored key could not be deleted.
+    QCoro::Task<void> signOut();
+
+Q_SIGNALS:
+    void changed();
+    // The "SIGNED_OUT" clean-up has finished.
+    void signedOutCleanupDone();
+
+private:
+    void onAuthEvent(const QString& event, const std::optional<sync::Session>& session);
+    void publish(const std::optional<sync::Session>& session);
+    QCoro::Task<void> cleanUpAfterSignOut();
+
+    sync::AuthClient& m_auth;
+    shell::AppStore& m_app;
+    store::LocalDb& m_localDb;
+    PreferenceStorage& m_storage;
+    AuthKeyAccess m_keys;
+    std::optional<sync::Session> m_session;
+    bool m_loading = true;
+    bool m_started = false;
+};
+
+} // namespace penlet::account

@@ -1,0 +1,142 @@
+#include "core/keys/MasterKeySetup.h"
+
+#include "core/common/Async.h"
+#include "core/common/Error.h"
+#include "core/crypto/KeyDerivation.h"
+#include "core/crypto/PassphrasePolicy.h"
+#include "core/crypto/Verification.h"
+#include "core/sync/BackendTables.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+
+namespace penlet::keys {
+
+namespace {
+
+struct Derived
+{
+    crypto::MasterKey key;
+    bool verified = true;
+    std::optional<crypto::EncryptedEnvelope> newBlob;
+};
+
+} // namespace
+
+QCoro::Task<MasterKeyState> loadMasterKeyState(sync::RestClient& rest, QString userId)
+{
+    auto reading = sync::selectKeyVerification(rest, userId);
+    const sync::RestResult result = co_await reading;
+    MasterKeyState state;
+    if (!result.ok()) {
+        state.kind = MasterKeyState::Kind::Error;
+        state.message = RECORD_UNREADABLE_MESSAGE;
+        co_return state;
+    }
+    if (result.data.isNull()) {
+        state.kind = MasterKeyState::Kind::FirstTime;
+        co_return state;
+    }
+    auto reading2 = readKeyVerificationRecord(result.data.toObject(), userId);
+    if (auto* problem = std::get_if<RecordProblem>(&reading2)) {
+        state.kind = MasterKeyState::Kind::Error;
+        state.message = problem->message;
+    } else {
+        state.kind = MasterKeyState::Kind::Returning;
+        state.returning = std::get<ReturningAccount>(reading2);
+    }
+    co_return state;
+}
+
+QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext context, MasterKeyState state,
+                                                   QString passphrase, QString confirmation)
+{
+    MasterKeySubmitResult result;
+    const bool firstTime = state.kind == MasterKeyState::Kind::FirstTime;
+    const QString trimmed = passphrase.trimmed();
+    if (trimmed.isEmpty()) {
+        result.error = QStringLiteral("Please enter a master key.");
+        co_return result;
+    }
+    if (firstTime) {
+        const crypto::PassphraseVerdict verdict = crypto::validatePassphrasePolicy(passphrase);
+        if (!verdict.ok) {
+            result.error = verdict.reason.value_or(QStringLiteral("Please choose a stronger master key."));
+            co_return result;
+        }
+        if (passphrase != confirmation) {
+            result.error = QStringLiteral("Master keys do not match.");
+            co_return result;
+        }
+    } else if (trimmed.size() < 8) {
+        result.error = QStringLiteral("Master key must be at least 8 characters.");
+        co_return result;
+    }
+    if (context.userId.isEmpty()) {
+        result.error = QStringLiteral("Authentication error. Please sign in again.");
+        co_return result;
+    }
+
+    try {
+        crypto::KdfDescriptor descriptor;
+        if (firstTime) {
+            descriptor.algo = crypto::ALGO_ARGON2ID;
+            descriptor.salt = crypto::generateKdfSalt();
+            descriptor.m = crypto::ARGON2ID_DEFAULTS.m;
+            descriptor.t = crypto::ARGON2ID_DEFAULTS.t;
+            descriptor.p = crypto::ARGON2ID_DEFAULTS.p;
+        } else {
+            descriptor = state.returning.descriptor;
+        }
+        const crypto::EncryptedEnvelope storedBlob = state.returning.blob;
+        auto deriving = runOnPool(context.pool, [trimmed, descriptor, firstTime, storedBlob]() {
+            auto derived = std::make_shared<Derived>();
+            derived->key = crypto::deriveMasterKeyV2(trimmed, descriptor);
+            if (firstTime)
+                derived->newBlob = crypto::createVerificationBlob(derived->key.view());
+            else
+                derived->verified = crypto::verifyMasterKey(storedBlob, derived->key.view());
+            return derived;
+        });
+        const std::shared_ptr<Derived> derived = co_await deriving;
+        if (!derived->verified) {
+            result.error = QStringLiteral("Incorrect master key.");
+            co_return result;
+        }
+        if (firstTime) {
+            auto inserting = sync::insertKeyVerification(
+                context.rest, newKeyVerificationRecord(context.userId, *derived->newBlob, descriptor));
+            const sync::RestResult inserted = co_await inserting;
+            if (!inserted.ok()) {
+                result.error = QStringLiteral("Failed to save verification data. Please try again.");
+                co_return result;
+            }
+        }
+        auto storing = context.storeMasterKey(derived->key);
+        co_await storing;
+        context.setMasterKey(derived->key.clone());
+        auto migrating = context.migratePlaintextEntries(derived->key);
+        co_await migrating;
+        if (firstTime) {
+            try {
+                auto seeding = context.seedWelcomeNote(derived->key);
+                const QString id = co_await seeding;
+                result.welcomeId = id;
+                result.location = QStringLiteral("/(auth)/recovery?welcomeId=") + id;
+            } catch (const std::exception& e) {
+                qWarning() << "welcome note seed failed" << e.what();
+                result.location = QStringLiteral("/(auth)/recovery");
+            }
+        } else {
+            result.location = QStringLiteral("/journal");
+        }
+    } catch (const Error& e) {
+        result.error = e.message().isEmpty() ? QStringLiteral("Something went wrong.") : e.message();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        result.error = message.isEmpty() ? QStringLiteral("Something went wrong.") : message;
+    }
+    co_return result;
+}
+
+} // namespace penlet::keys

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/crypto/MasterKey.h"
+#include "core/keys/KeyVerificationRecord.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QThreadPool;
+
+namespace penlet::sync {
+class RestClient;
+}
+
+namespace penlet::keys {
+
+// What the master key screen shows.
+struct MasterKeyState
+{
+    enum class Kind { Loading, FirstTime, Returning, Error };
+    Kind kind = Kind::Loading;
+    ReturningAccount returning; // Returning only
+    QString message;            // Error only
+};
+
+// Reads the account's key-verification record: none → first time; a usable record → returning;
+// an unusable one or a failed read → the error state with its message.
+QCoro::Task<MasterKeyState> loadMasterKeyState(sync::RestClient& rest, QString userId);
+
+// What a submission needs from the rest of the application.
+struct MasterKeySubmitContext
+{
+    sync::RestClient& rest;
+    QThreadPool& pool;     // key derivation runs here, off the calling thread
+    QString userId;        // empty: not signed in
+    // Puts the key into the credential store; throws with the key store's message.
+    std::function<QCoro::Task<void>(const crypto::MasterKey&)> storeMasterKey;
+    // Hands the key to the application store (this unlocks the interface).
+    std::function<void(crypto::MasterKey)> setMasterKey;
+    std::function<QCoro::Task<void>(const crypto::MasterKey&)> migratePlaintextEntries;
+    // Returns the new note's id; may throw.
+    std::function<QCoro::Task<QString>(const crypto::MasterKey&)> seedWelcomeNote;
+};
+
+struct MasterKeySubmitResult
+{
+    std::optional<QString> error; // the form's error line
+    QString location;             // where to go next on success
+    std::optional<QString> welcomeId;
+};
+
+// The form's submit steps for a first-time or returning account. `state` must be FirstTime or
+// Returning. Nothing is stored unless every check passed; the record is inserted before the key
+// reaches the key store.
+QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext context, MasterKeyState state,
+                                                   QString passphrase, QString confirmation);
+
+} // namespace penlet::keys

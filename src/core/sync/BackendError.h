@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace penlet::sync {
+
+// A failure reported by the backend or on the way to it. Backend calls never throw; they answer
+// with one of these. A connection that could not be made reads "Failed to fetch" (auth) or
+// "TypeError: Failed to fetch" (tables), as the callers' network classification expects.
+struct BackendError
+{
+    QString message;
+    int status = 0; // HTTP status; 0 when no response arrived
+    QString code;   // the backend's error code, when it gave one
+    QString details;
+    QString hint;
+};
+
+// True when the failure looks like a connectivity problem (its message mentions the network, a
+// fetch, a timeout, a connection or being offline). No failure is never a network error.
+bool isNetworkError(const QString& message);
+bool isNetworkError(const std::optional<BackendError>& error);
+
+} // namespace penlet::sync

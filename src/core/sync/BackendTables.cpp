@@ -1,0 +1,109 @@
+#include "core/sync/BackendTables.h"
+
+namespace penlet::sync {
+
+namespace {
+
+const QString USER_ID = QStringLiteral("user_id");
+const QString ENTRIES = QStringLiteral("encrypted_entries");
+const QString ENTRY_COLUMNS =
+    QStringLiteral("id,user_id,date,entry_type,encrypted_blob,nonce,created_at,updated_at,deleted_at,icon,pinned_at");
+
+QCoro::Task<RestResult> run(RestClient& rest, RestRequest request)
+{
+    auto executing = rest.execute(std::move(request));
+    RestResult result = co_await executing;
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<RestResult> selectKeyVerification(RestClient& rest, const QString& userId)
+{
+    auto request = RestRequest::select(QStringLiteral("key_verification"),
+                                       QStringLiteral("encrypted_blob,nonce,kdf_iters,kdf_algo,kdf_salt,kdf_params"));
+    request.eq(USER_ID, userId).maybeSingle();
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> insertKeyVerification(RestClient& rest, const QJsonObject& record)
+{
+    return run(rest, RestRequest::insert(QStringLiteral("key_verification"), record));
+}
+
+QCoro::Task<RestResult> insertEncryptedEntry(RestClient& rest, const QJsonObject& row)
+{
+    return run(rest, RestRequest::insert(ENTRIES, row));
+}
+
+QCoro::Task<RestResult> updateEncryptedEntryIfUnchanged(RestClient& rest, const QString& userId, const QString& id,
+                                                        const QString& baseUpdatedAt, const QJsonObject& changes)
+{
+    auto request = RestRequest::update(ENTRIES, changes);
+    request.eq(QStringLiteral("id"), id).eq(USER_ID, userId).eq(QStringLiteral("updated_at"), baseUpdatedAt).returning();
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> selectEncryptedEntry(RestClient& rest, const QString& userId, const QString& id)
+{
+    auto request = RestRequest::select(ENTRIES, ENTRY_COLUMNS);
+    request.eq(QStringLiteral("id"), id).eq(USER_ID, userId).maybeSingle();
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> selectEncryptedEntriesSince(RestClient& rest, const QString& userId, const QString& mark)
+{
+    auto request = RestRequest::select(ENTRIES, ENTRY_COLUMNS);
+    request.eq(USER_ID, userId);
+    if (!mark.isEmpty())
+        request.gt(QStringLiteral("updated_at"), mark);
+    request.order(QStringLiteral("updated_at"), true);
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> deleteEncryptedEntry(RestClient& rest, const QString& userId, const QString& id)
+{
+    auto request = RestRequest::remove(ENTRIES);
+    request.eq(QStringLiteral("id"), id).eq(USER_ID, userId);
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> upsertTagOrder(RestClient& rest, const QJsonArray& rows)
+{
+    return run(rest, RestRequest::upsert(QStringLiteral("tag_order"), rows, QStringLiteral("user_id,parent_path,name")));
+}
+
+QCoro::Task<RestResult> selectTagOrder(RestClient& rest, const QString& userId)
+{
+    auto request =
+        RestRequest::select(QStringLiteral("tag_order"), QStringLiteral("user_id,parent_path,name,position,updated_at"));
+    request.eq(USER_ID, userId);
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> upsertAppSettings(RestClient& rest, const QJsonArray& rows)
+{
+    return run(rest, RestRequest::upsert(QStringLiteral("app_settings"), rows, QStringLiteral("user_id,key")));
+}
+
+QCoro::Task<RestResult> selectAppSettings(RestClient& rest, const QString& userId)
+{
+    auto request = RestRequest::select(QStringLiteral("app_settings"), QStringLiteral("user_id,key,value,updated_at"));
+    request.eq(USER_ID, userId);
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> selectUserPreferences(RestClient& rest, const QString& userId)
+{
+    auto request = RestRequest::select(QStringLiteral("user_preferences"),
+                                       QStringLiteral("user_id,journal_enabled,notes_enabled,updated_at"));
+    request.eq(USER_ID, userId).maybeSingle();
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> upsertUserPreferences(RestClient& rest, const QJsonObject& row)
+{
+    return run(rest, RestRequest::upsert(QStringLiteral("user_preferences"), row, USER_ID));
+}
+
+} // namespace penlet::sync

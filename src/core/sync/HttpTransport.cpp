@@ -1,0 +1,97 @@
+#include "core/sync/HttpTransport.h"
+
+#include "core/common/Error.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace penlet::sync {
+
+HttpTransport::HttpTransport(NetworkPolicy policy)
+    : m_policy(std::move(policy))
+    , m_manager(new QNetworkAccessManager())
+{
+    // Redirects could lead anywhere; the policy allows one origin only.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpTransport::~HttpTransport()
+{
+    delete m_manager;
+}
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
+{
+    HttpResponse response;
+    if (!m_policy.allows(request.url)) {
+        response.policyRefused = true;
+        try {
+            m_policy.check(request.url);
+        } catch (const Error& e) {
+            response.failure = e.message();
+        }
+        co_return response;
+    }
+    QNetworkRequest req(request.url);
+    req.setTransferTimeout(m_timeoutMs);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto& [name, value] : request.headers)
+        req.setRawHeader(name, value);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_manager->sendCustomRequest(req, request.method, request.body), [](QNetworkReply* r) { r->deleteLater(); });
+    auto finished = qCoro(reply.get()).waitForFinished();
+    co_await finished;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.status <= 0) {
+        response.status = 0;
+        response.failure = reply->errorString();
+        co_return response;
+    }
+    response.body = reply->readAll();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        response.headers.insert(name.toLower(), value);
+    co_return response;
+}
+
+QByteArray encodeQueryComponent(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*'
+                          || c == '-' || c == '.' || c == '_';
+        if (keep) {
+            out.append(ch);
+        } else if (c == ' ') {
+            out.append('+');
+        } else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+QUrl withQuery(QUrl url, const QList<QPair<QString, QString>>& items)
+{
+    QByteArray query;
+    for (const auto& [name, value] : items) {
+        if (!query.isEmpty())
+            query.append('&');
+        query.append(encodeQueryComponent(name));
+        query.append('=');
+        query.append(encodeQueryComponent(value));
+    }
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+} // namespace penlet::sync

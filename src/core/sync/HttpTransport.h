@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/sync/NetworkPolicy.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace penlet::sync {
+
+struct HttpRequest
+{
+    QByteArray method; // "GET", "POST", "PATCH", "DELETE"
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    // No response: the policy refused the address (policyRefused) or the connection failed.
+    bool policyRefused = false;
+    QString failure; // the policy's message or the network layer's text; empty with a response
+
+    bool hasResponse() const { return status > 0; }
+    QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
+};
+
+// Sends HTTP requests on the calling (UI) thread, each checked against the network policy first.
+class HttpTransport
+{
+public:
+    explicit HttpTransport(NetworkPolicy policy);
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    const NetworkPolicy& policy() const { return m_policy; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+private:
+    NetworkPolicy m_policy;
+    QNetworkAccessManager* m_manager;
+    int m_timeoutMs = 30000;
+};
+
+// Query-string encoding as web clients do it: every byte except A-Z a-z 0-9 * - . _ is
+// percent-encoded and a space becomes "+" — so a "+" in a timestamp travels as %2B.
+QByteArray encodeQueryComponent(const QString& text);
+// Builds "k=v&k=v" from pairs and puts it on `url` without re-encoding.
+QUrl withQuery(QUrl url, const QList<QPair<QString, QString>>& items);
+
+} // namespace penlet::sync

@@ -1,0 +1,76 @@
+#include "core/shell/SyncedSettings.h"
+#include "MemoryStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace penlet::shell {
+namespace {
+
+TEST(SyncedSettings, FreshDeviceHasTheDefaults)
+{
+    const SyncedSettings s = readSyncedSettings(test::MemoryStorage());
+    EXPECT_EQ(s, SyncedSettings());
+    EXPECT_EQ(s.editorViewMode, QStringLiteral("simple"));
+    EXPECT_FALSE(s.showLineNumbers);
+    EXPECT_EQ(s.editorMaxWidth, QStringLiteral("wide"));
+    EXPECT_TRUE(s.editorTextWrap);
+    EXPECT_EQ(s.editorFontSize, 17);
+    EXPECT_EQ(s.productFontId + u'/' + s.editorFontId + u'/' + s.monoFontId, QStringLiteral("lexend/lexend/jetbrains"));
+    EXPECT_EQ(s.notesSortKey + u' ' + s.notesSortDir + u' ' + s.tagsSortMode, QStringLiteral("editTime desc name"));
+    EXPECT_EQ(s.dateTimeFormat, QStringLiteral("verbose-12h"));
+}
+
+TEST(SyncedSettings, LocalReadingRules)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"editorViewMode", "raw", "raw"},          {"editorViewMode", "RAW", "simple"},
+        {"showLineNumbers", "true", "true"},        {"showLineNumbers", "yes", "false"},
+        {"editorMaxWidth", "narrow", "narrow"},     {"editorMaxWidth", "huge", "wide"},
+        {"editorTextWrap", "false", "false"},       {"editorTextWrap", "no", "true"},
+        {"editorFontSize", "40", "22"},             {"editorFontSize", "abc", "17"},
+        {"editorFontSize", "15px", "15"},           {"editorFontSize", " 9", "13"},
+        {"editorFontSize", "-3", "13"},             {"editorFontSize", "", "17"},
+        {"productFontId", "poppins", "poppins"},    {"productFontId", "jetbrains", "lexend"},
+        {"monoFontId", "fira", "fira"},             {"monoFontId", "inter", "jetbrains"},
+        {"notesSortKey", "name", "name"},           {"notesSortKey", "size", "editTime"},
+        {"notesSortDir", "asc", "asc"},             {"notesSortDir", "up", "desc"},
+        {"tagsSortMode", "custom", "custom"},       {"tagsSortMode", "x", "name"},
+        {"dateTimeFormat", "iso", "iso"},           {"dateTimeFormat", "rfc", "verbose-12h"},
+    };
+    for (const auto& [name, stored, expected] : cases) {
+        test::MemoryStorage storage;
+        storage.setItem(preferenceKey(QString::fromUtf8(name)), QString::fromUtf8(stored));
+        EXPECT_EQ(settingText(readSyncedSettings(storage), QString::fromUtf8(name)), QString::fromUtf8(expected))
+            << name << "=" << stored;
+    }
+}
+
+TEST(SyncedSettings, RowValuesAreTakenStrictly)
+{
+    const std::tuple<const char*, const char*, std::optional<const char*>> cases[] = {
+        {"showLineNumbers", "yes", std::nullopt}, {"showLineNumbers", "true", "true"},
+        {"editorTextWrap", "false", "false"},     {"editorTextWrap", "False", std::nullopt},
+        {"editorViewMode", "raw", "raw"},         {"editorViewMode", "fancy", std::nullopt},
+        {"editorFontSize", "40", "22"},           {"editorFontSize", "letters", std::nullopt},
+        {"monoFontId", "ibm-plex-mono", "ibm-plex-mono"}, {"monoFontId", "lexend", std::nullopt},
+        {"dateTimeFormat", "verbal-24h", "verbal-24h"},   {"dateTimeFormat", "nope", std::nullopt},
+        {"unknownSetting", "x", std::nullopt},
+    };
+    for (const auto& [name, value, expected] : cases) {
+        const auto accepted = acceptRowValue(QString::fromUtf8(name), QString::fromUtf8(value));
+        EXPECT_EQ(accepted.has_value(), expected.has_value()) << name << "=" << value;
+        if (accepted && expected) {
+            EXPECT_EQ(*accepted, QString::fromUtf8(*expected)) << name;
+        }
+    }
+}
+
+TEST(SyncedSettings, FontSizeRoundsAndClamps)
+{
+    const std::pair<double, int> cases[] = {{12.6, 13}, {17.5, 18}, {17.49, 17}, {100, 22}, {-1, 13}};
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(clampEditorFontSize(input), expected) << input;
+}
+
+} // namespace
+} // namespace penlet::shell
