@@ -1,14 +1,15 @@
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/shell/JsonPreferenceStorage.h"
+#include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
-#include "host/HostDataDir.h"
 #include "host/SingleInstance.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/MainWindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
 #include <QTimer>
@@ -25,9 +26,17 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(identity::version());
     QApplication::setOrganizationDomain(identity::identifier());
 
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    shell::addLaunchOptions(parser);
+    parser.process(app);
+
     host::HostConfig config;
+    shell::LaunchConfig launch;
     try {
-        config = host::buildHostConfig(host::resolveDataDir(QApplication::arguments()));
+        launch = shell::resolveLaunchConfig(shell::launchOptionsFrom(parser));
+        config = host::buildHostConfig(launch.databaseDir);
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return error.message().startsWith(host::startupFailures::threadFailure)
@@ -43,8 +52,7 @@ int main(int argc, char* argv[])
     qInfo().noquote() << "[penlet] running for" << config.dataDir;
 
     ui::MainWindow window;
-    // Preferences live in memory until the preference file of the core is wired in.
-    MemoryPreferenceStorage preferences;
+    shell::JsonPreferenceStorage preferences(launch.preferencesFile);
     auto interface = std::make_unique<ui::AppInterface>(window, preferences, systemClock());
 
     QObject::connect(&guard, &host::SingleInstance::activationRequested, &window, [&window](const QString&) {

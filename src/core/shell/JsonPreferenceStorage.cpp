@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDebug>
 #include <QSaveFile>
 
 namespace penlet::shell {
@@ -65,12 +66,12 @@ void JsonPreferenceStorage::save() const
         object.insert(it.key(), it.value());
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    // The file holds the backend session: readable by its owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    file.commit();
+    // The file holds the backend session: readable by its owner only. A failed write leaves the
+    // previous file whole; the change stays in memory and is written with the next one.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
+        qWarning().noquote() << "[penlet] Preference save failed:" << file.errorString();
 }
 
 } // namespace penlet::shell
