@@ -13,8 +13,11 @@ LocalDb::LocalDb(bridge::DatabaseAdapter& adapter, QString fileName)
 
 QCoro::Task<bridge::DatabaseHandle> LocalDb::getDb()
 {
-    if (m_handle)
-        co_return *m_handle;
+    if (m_handle) {
+        // A copy: QCoro 0.8 moves from any non-const lvalue handed to co_return.
+        bridge::DatabaseHandle handle = *m_handle;
+        co_return handle;
+    }
     if (!m_opening) {
         auto promise = std::make_shared<QPromise<bridge::DatabaseHandle>>();
         promise->start();
