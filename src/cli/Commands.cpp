@@ -7,6 +7,7 @@
 #include "core/crypto/RecoveryPhrase.h"
 #include "core/keys/MasterKeySetup.h"
 #include "core/keys/WelcomeNote.h"
+#include "core/store/EntryRepository.h"
 
 #include <QCoroFuture>
 #include <QJsonDocument>
@@ -101,7 +102,13 @@ QCoro::Task<int> unlock(CliSession& session, const QStringList& args)
         userId,
         [&session](const crypto::MasterKey& key) { return session.keyStore.storeMasterKey(key); },
         [&session](crypto::MasterKey key) { session.app.setMasterKey(std::move(key)); },
-        [](const crypto::MasterKey&) -> QCoro::Task<void> { co_return; },
+        [&session](const crypto::MasterKey& key) -> QCoro::Task<void> {
+            auto opening = session.localDb.getDb();
+            const bridge::DatabaseHandle db = co_await opening;
+            const QByteArray bytes = key.view().toByteArray();
+            auto migrating = db.job([bytes](bridge::Connection& c) { return store::migratePlaintextEntries(c, bytes); });
+            co_await migrating;
+        },
         [&session](const crypto::MasterKey& key) -> QCoro::Task<QString> {
             auto opening = session.localDb.getDb();
             const bridge::DatabaseHandle db = co_await opening;

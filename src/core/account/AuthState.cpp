@@ -6,6 +6,7 @@
 #include "core/store/LocalDb.h"
 #include "core/sync/AuthClient.h"
 
+#include <QCoroSignal>
 #include <QDebug>
 
 namespace penlet::account {
@@ -63,6 +64,7 @@ void AuthState::onAuthEvent(const QString& event, const std::optional<sync::Sess
 
 QCoro::Task<void> AuthState::cleanUpAfterSignOut()
 {
+    ++m_cleanupsRunning;
     try {
         auto wiping = m_localDb.wipeLocalDb();
         co_await wiping;
@@ -77,6 +79,7 @@ QCoro::Task<void> AuthState::cleanUpAfterSignOut()
         }
     }
     m_app.setMasterKey({});
+    --m_cleanupsRunning;
     Q_EMIT signedOutCleanupDone();
 }
 
@@ -115,6 +118,12 @@ QCoro::Task<void> AuthState::signOut()
     m_storage.removeItem(shell::FEATURES_STORAGE_KEYS().notes);
     m_app.setMasterKey({});
     publish(std::nullopt);
+    // The event's clean-up runs beside this one; finish only when it has, so that nothing is
+    // still working on the device after sign-out returns.
+    while (m_cleanupsRunning > 0) {
+        auto cleaned = qCoro(this, &AuthState::signedOutCleanupDone);
+        co_await cleaned;
+    }
 }
 
 } // namespace penlet::account

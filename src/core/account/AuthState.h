@@ -76,6 +76,7 @@ private:
     std::optional<sync::Session> m_session;
     bool m_loading = true;
     bool m_started = false;
+    int m_cleanupsRunning = 0;
 };
 
 } // namespace penlet::account

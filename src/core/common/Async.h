@@ -51,3 +51,5 @@ QFuture<Result> failedFuture(E error)
 
 // Compiler pitfall (g++ 12): a temporary inside an awaited expression in `co_return co_await …`
 // can be destroyed twice. Bind the awaitable to a named local, co_await it, then co_return.
+// QCoro 0.8 pitfall: `co_return member;` (any non-const lvalue that outlives the coroutine) is
+// moved from. Copy into a local first.

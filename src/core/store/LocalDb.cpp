@@ -13,8 +13,12 @@ LocalDb::LocalDb(bridge::DatabaseAdapter& adapter, QString fileName)
 
 QCoro::Task<bridge::DatabaseHandle> LocalDb::getDb()
 {
-    if (m_handle)
-        co_return *m_handle;
+    if (m_handle) {
+        // A copy: QCoro 0.8 moves from a non-const lvalue that is co_returned, which would empty
+        // the member.
+        const bridge::DatabaseHandle handle = *m_handle;
+        co_return handle;
+    }
     QFuture<bridge::DatabaseHandle> opening;
     if (m_opening) {
         opening = *m_opening;

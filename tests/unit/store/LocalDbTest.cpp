@@ -17,6 +17,9 @@ TEST_F(StoreFixture, OverlappingCallsShareOneOpening)
     const auto a = penlet::test::await(std::move(first));
     const auto b = penlet::test::await(std::move(second));
     EXPECT_EQ(a.connection(), b.connection());
+    // Later calls hand out the same open handle, again and again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(openDb().connection(), QStringLiteral("sqlite:penlet.db"));
     EXPECT_EQ(bridge.openCount(), 1);
 }
 
