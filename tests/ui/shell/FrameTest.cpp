@@ -1,4 +1,5 @@
 #include "Find.h"
+#include "ShellFixture.h"
 
 #include "core/common/Clock.h"
 #include "core/shell/MemoryPreferenceStorage.h"
@@ -19,21 +20,6 @@
 
 namespace penlet::ui {
 namespace {
-
-struct Shell
-{
-    MemoryPreferenceStorage prefs;
-    ManualClock clock;
-    MainWindow window;
-    std::unique_ptr<AppInterface> app;
-
-    Shell()
-    {
-        app = std::make_unique<AppInterface>(window, prefs, clock);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-};
 
 TEST(Frame, BottomTabsBelow768ThreePanesFrom768)
 {

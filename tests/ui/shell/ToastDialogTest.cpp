@@ -1,4 +1,5 @@
 #include "Find.h"
+#include "ShellFixture.h"
 
 #include "core/common/Clock.h"
 #include "core/shell/MemoryPreferenceStorage.h"
@@ -20,21 +21,6 @@ namespace {
 
 using shell::DialogRequest;
 using shell::Toast;
-
-struct Shell
-{
-    MemoryPreferenceStorage prefs;
-    ManualClock clock;
-    MainWindow window;
-    std::unique_ptr<AppInterface> app;
-
-    Shell()
-    {
-        app = std::make_unique<AppInterface>(window, prefs, clock);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-};
 
 TEST(Toasts, SameKeyReplacesStackKeepsOthersAndTimersUseTheClock)
 {
