@@ -2,6 +2,7 @@
 
 #include "ui/editor/BlockData.h"
 #include "ui/editor/EditorView.h"
+#include "ui/editor/engine/MarkdownScanner.h"
 
 #include <QTextBlock>
 
@@ -15,11 +16,9 @@ struct Word
     int length;
 };
 
-bool skipped(const ScannedLine* line, int start, int end)
+bool skipped(const ScannedLine& line, int start, int end)
 {
-    if (!line)
-        return false;
-    switch (line->kind) {
+    switch (line.kind) {
     case LineKind::FenceOpen:
     case LineKind::FenceBody:
     case LineKind::FenceClose:
@@ -28,9 +27,9 @@ bool skipped(const ScannedLine* line, int start, int end)
     default:
         break;
     }
-    for (const Span& s : line->spans) {
+    for (const Span& s : line.spans) {
         const bool code = s.kind == SpanKind::InlineCode || s.kind == SpanKind::Url || s.kind == SpanKind::LinkUrl
-            || s.kind == SpanKind::Tag || s.kind == SpanKind::LinkTitle;
+            || s.kind == SpanKind::Tag || s.kind == SpanKind::LinkTitle || s.kind == SpanKind::LinkText;
         if (code && start < s.end() && end > s.start)
             return true;
     }
@@ -75,11 +74,34 @@ SpellCheckDecorator::SpellCheckDecorator(EditorView* view, const QString& dictio
         if (dy != 0)
             m_timer.start();
     });
-    connect(view->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            m_timer.start();
+    connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!removed && !added)
+            return;
+        m_rawValid = std::min(m_rawValid, m_view->document()->findBlock(position).blockNumber());
+        m_timer.start();
     });
     m_timer.start();
+}
+
+ScannedLine SpellCheckDecorator::scanOf(const QTextBlock& block)
+{
+    if (const auto* data = BlockData::of(block))
+        return data->line;
+    // Raw mode: carry the line state down from the last block known, then scan this one.
+    const int number = block.blockNumber();
+    m_rawValid = std::min<int>(m_rawValid, int(m_rawStates.size()));
+    if (m_rawStates.size() < m_view->document()->blockCount())
+        m_rawStates.resize(m_view->document()->blockCount());
+    const int known = std::min(m_rawValid, number);
+    LineState state = known > 0 ? LineState::unpack(m_rawStates[known - 1]) : LineState();
+    for (QTextBlock b = m_view->document()->findBlockByNumber(m_rawValid); b.isValid() && m_rawValid < number; b = b.next()) {
+        scanLine(b.text(), state);
+        m_rawStates[m_rawValid++] = state.pack();
+    }
+    ScannedLine line = scanLine(block.text(), state);
+    if (m_rawValid == number)
+        m_rawStates[m_rawValid++] = state.pack();
+    return line;
 }
 
 void SpellCheckDecorator::recheckNow()
@@ -95,8 +117,7 @@ void SpellCheckDecorator::recheckNow()
         if (m_view->blockGeometry(b).top() > height)
             break;
         const QString text = b.text();
-        const auto* data = BlockData::of(b);
-        const ScannedLine* line = data ? &data->line : nullptr;
+        const ScannedLine line = scanOf(b);
         for (const Word& w : words(text)) {
             if (skipped(line, w.start, w.start + w.length))
                 continue;
@@ -128,11 +149,10 @@ QTextCursor SpellCheckDecorator::misspeltWordAt(int position)
     const QTextBlock b = m_view->document()->findBlock(position);
     const QString text = b.text();
     const int column = position - b.position();
-    const auto* data = BlockData::of(b);
     for (const Word& w : words(text)) {
         if (column < w.start || column > w.start + w.length)
             continue;
-        if (skipped(data ? &data->line : nullptr, w.start, w.start + w.length) || m_checker.isCorrect(text.mid(w.start, w.length)))
+        if (skipped(scanOf(b), w.start, w.start + w.length) || m_checker.isCorrect(text.mid(w.start, w.length)))
             return {};
         QTextCursor c(m_view->document());
         c.setPosition(b.position() + w.start);
