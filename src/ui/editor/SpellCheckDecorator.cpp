@@ -6,6 +6,9 @@
 
 #include <QTextBlock>
 
+#include <algorithm>
+#include <utility>
+
 namespace penlet::ui::editor {
 
 namespace {
@@ -68,19 +71,21 @@ SpellCheckDecorator::SpellCheckDecorator(EditorView* view, const QString& dictio
     if (!m_checker.isAvailable())
         return;
     m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &SpellCheckDecorator::recheckNow);
+    // Lines scrolled into view are checked at once; while typing, the check waits for a pause
+    // so a half-typed word is not underlined and keystrokes stay cheap.
     connect(view, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
         if (dy != 0)
-            m_timer.start();
+            m_timer.start(0);
     });
     connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         if (!removed && !added)
             return;
         m_rawValid = std::min(m_rawValid, m_view->document()->findBlock(position).blockNumber());
-        m_timer.start();
+        if (!m_timer.isActive() || m_timer.interval() > 0)
+            m_timer.start(kTypingPauseMs);
     });
-    m_timer.start();
+    m_timer.start(0);
 }
 
 ScannedLine SpellCheckDecorator::scanOf(const QTextBlock& block)
@@ -108,10 +113,7 @@ void SpellCheckDecorator::recheckNow()
 {
     if (!m_checker.isAvailable())
         return;
-    QList<QTextEdit::ExtraSelection> marks;
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    format.setUnderlineColor(m_view->theme().destructive);
+    QList<std::pair<int, int>> found; // start, end
     const int height = m_view->viewport()->height();
     for (QTextBlock b = m_view->firstVisible(); b.isValid(); b = b.next()) {
         if (m_view->blockGeometry(b).top() > height)
@@ -123,23 +125,32 @@ void SpellCheckDecorator::recheckNow()
                 continue;
             if (m_checker.isCorrect(text.mid(w.start, w.length)))
                 continue;
-            QTextEdit::ExtraSelection s;
-            s.cursor = QTextCursor(m_view->document());
-            s.cursor.setPosition(b.position() + w.start);
-            s.cursor.setPosition(b.position() + w.start + w.length, QTextCursor::KeepAnchor);
-            s.format = format;
-            marks.append(s);
+            found.append({b.position() + w.start, b.position() + w.start + w.length});
         }
     }
     // The old underlines moved with the edit (their cursors track the text); setting equal ones
-    // again would only repaint the whole viewport on every keystroke.
+    // again would only repaint, and new cursors are only made when something differs.
     const auto& current = m_view->selections().get(ExtraSelectionOwner::Layer::Spelling);
-    const bool same = current.size() == marks.size()
-        && std::equal(current.begin(), current.end(), marks.begin(), [](const auto& a, const auto& b) {
-               return a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() == b.cursor.selectionEnd();
+    const bool same = current.size() == found.size()
+        && std::equal(current.begin(), current.end(), found.begin(), [](const auto& a, const auto& b) {
+               return a.cursor.selectionStart() == b.first && a.cursor.selectionEnd() == b.second;
            });
-    if (!same)
-        m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
+    if (same)
+        return;
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    format.setUnderlineColor(m_view->theme().destructive);
+    QList<QTextEdit::ExtraSelection> marks;
+    marks.reserve(found.size());
+    for (const auto& [start, end] : found) {
+        QTextEdit::ExtraSelection s;
+        s.cursor = QTextCursor(m_view->document());
+        s.cursor.setPosition(start);
+        s.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        s.format = format;
+        marks.append(s);
+    }
+    m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
 }
 
 QTextCursor SpellCheckDecorator::misspeltWordAt(int position)

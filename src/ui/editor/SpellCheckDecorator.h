@@ -27,6 +27,8 @@ public:
     QStringList suggestions(const QString& word) { return m_checker.suggestions(word); }
     void recheckNow();
 
+    static constexpr int kTypingPauseMs = 150;
+
 private:
     // The scan of a line: from the highlighter in live preview, scanned here in raw mode (which
     // keeps no Markdown on its blocks) so links and code are skipped in both modes.
