@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPaintEvent>
 #include <QTextBlock>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace penlet::ui::editor;
@@ -58,12 +60,16 @@ class PaintWatch : public QObject
 {
 public:
     bool painted = false;
+    qint64 paintedPixels = 0; // area repainted, to see whether a keystroke repaints the whole view
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             painted = true;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                paintedPixels += qint64(r.width()) * r.height();
+        }
         return false;
     }
 };
@@ -72,17 +78,28 @@ struct Stats
 {
     double median = 0;
     double worst = 0;
+    double cpuMedian = 0;   // thread CPU time of the same span
+    double pixelsPerKey = 0; // repainted area per keystroke, in view pixels
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 Stats measureKeys(QPlainTextEdit* edit, const std::function<QKeyEvent()>& makeKey, int count)
 {
     PaintWatch watch;
     edit->viewport()->installEventFilter(&watch);
     QList<double> times;
+    QList<double> cpu;
     for (int i = 0; i < count; ++i) {
         watch.painted = false;
         QElapsedTimer t;
         t.start();
+        const double cpuStart = threadCpuMs();
         QKeyEvent key = makeKey();
         QApplication::sendEvent(edit, &key);
         QKeyEvent release(QEvent::KeyRelease, key.key(), key.modifiers(), key.text());
@@ -90,6 +107,7 @@ Stats measureKeys(QPlainTextEdit* edit, const std::function<QKeyEvent()>& makeKe
         for (int spin = 0; !watch.painted && spin < 1000; ++spin)
             QCoreApplication::processEvents();
         times << t.nsecsElapsed() / 1e6;
+        cpu << threadCpuMs() - cpuStart;
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 15)
@@ -97,7 +115,8 @@ Stats measureKeys(QPlainTextEdit* edit, const std::function<QKeyEvent()>& makeKe
     }
     edit->viewport()->removeEventFilter(&watch);
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {times[times.size() / 2], times.back(), cpu[cpu.size() / 2], double(watch.paintedPixels) / count};
 }
 
 void placeCaretMid(QPlainTextEdit* edit)
@@ -193,6 +212,9 @@ int main(int argc, char** argv)
         std::printf("  %-22s open %7.1f ms  type median %5.2f worst %5.2f ms  Down median %5.2f worst %5.2f ms\n",
                     "preview, no spelling", noSpell.openMs, noSpell.type.median, noSpell.type.worst, noSpell.down.median,
                     noSpell.down.worst);
+        std::printf("  typing cpu median: plain %.2f, preview %.2f, no spelling %.2f ms; repainted px per key: plain %.0f, preview %.0f, no spelling %.0f\n",
+                    plain.type.cpuMedian, preview.type.cpuMedian, noSpell.type.cpuMedian, plain.type.pixelsPerKey,
+                    preview.type.pixelsPerKey, noSpell.type.pixelsPerKey);
         std::printf("  typing ratio %.2fx, Down ratio %.2fx\n", preview.type.median / plain.type.median,
                     preview.down.median / plain.down.median);
     }

@@ -28,6 +28,13 @@ bool isFindBinding(const QKeyEvent* e)
     return false;
 }
 
+QColor selectionColour(const EditorTheme& theme)
+{
+    QColor selection = theme.accent;
+    selection.setAlpha(70);
+    return selection;
+}
+
 bool isPlainText(const QKeyEvent* e)
 {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -56,9 +63,7 @@ EditorView::EditorView(const EditorTheme& theme, EditorMode mode, QWidget* paren
     pal.setColor(QPalette::Window, theme.bg);
     pal.setColor(QPalette::Text, theme.text);
     pal.setColor(QPalette::PlaceholderText, theme.textMuted);
-    QColor selection = theme.accent;
-    selection.setAlpha(70);
-    pal.setColor(QPalette::Highlight, selection);
+    pal.setColor(QPalette::Highlight, selectionColour(theme));
     pal.setColor(QPalette::HighlightedText, theme.text);
     setPalette(pal);
     viewport()->setPalette(pal);
@@ -71,6 +76,11 @@ EditorView::EditorView(const EditorTheme& theme, EditorMode mode, QWidget* paren
         keepCaretInView();
     });
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::updateReveal);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::syncSelectionColours);
+    m_selections.setOnChange([this](ExtraSelectionOwner::Layer layer) {
+        if (layer == ExtraSelectionOwner::Layer::CurrentMatch)
+            syncSelectionColours();
+    });
     viewport()->setMouseTracking(true);
 }
 
@@ -79,9 +89,66 @@ void EditorView::updateReveal()
     if (!m_highlighter)
         return;
     const QTextCursor c = textCursor();
+    const QTextBlock caretBlock = c.block();
+    const auto* before = BlockData::of(caretBlock);
+    const bool wasRevealed = before && before->revealed;
+    // the caret's visual line inside its block, as placed before the markers showed
+    int lineInBlock = 0;
+    if (const QTextLayout* layout = caretBlock.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineForTextPosition(c.positionInBlock());
+        lineInBlock = line.isValid() ? line.lineNumber() : 0;
+    }
     const int first = document()->findBlock(c.selectionStart()).blockNumber();
     const int last = document()->findBlock(c.selectionEnd()).blockNumber();
     m_highlighter->setRevealedRange(first, last);
+    const auto* after = BlockData::of(caretBlock);
+    if (!m_adjustingCaret && after && after->revealed != wasRevealed)
+        realignCaretAfterReveal(lineInBlock);
+}
+
+void EditorView::realignCaretAfterReveal(int lineInBlock)
+{
+    // Qt measured the caret's x (the column Up/Down aim for) while the line's markers were
+    // hidden; now that they show, that x no longer matches what is drawn.
+    QTextCursor c = textCursor();
+    const QTextBlock block = c.block();
+    const QTextLayout* layout = block.layout();
+    m_adjustingCaret = true;
+    if (m_verticalMove && layout && layout->lineCount() > 0 && c.verticalMovementX() >= 0) {
+        // Up/Down picked the position on the hidden line: pick it again on the shown one so the
+        // caret keeps its visual column.
+        const int goal = c.verticalMovementX();
+        const QTextLine line = layout->lineAt(std::min(lineInBlock, layout->lineCount() - 1));
+        const int column = line.xToCursor(goal);
+        const auto mode = c.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        c.setPosition(block.position() + column, mode);
+        c.setVerticalMovementX(goal);
+    } else {
+        c.setVerticalMovementX(-1); // measured again on the next Up/Down
+    }
+    setTextCursor(c);
+    m_adjustingCaret = false;
+}
+
+void EditorView::syncSelectionColours()
+{
+    // The caret's own selection is painted after every extra selection, so while it covers the
+    // current match its colours decide how the match looks.
+    const QTextCursor c = textCursor();
+    bool onMatch = false;
+    for (const QTextEdit::ExtraSelection& s : m_selections.get(ExtraSelectionOwner::Layer::CurrentMatch))
+        onMatch = onMatch
+            || (c.hasSelection() && s.cursor.selectionStart() == c.selectionStart() && s.cursor.selectionEnd() == c.selectionEnd());
+    const QColor highlight = onMatch ? m_theme.accent : selectionColour(m_theme);
+    const QColor text = onMatch ? QColor(Qt::white) : m_theme.text;
+    QPalette pal = palette();
+    if (pal.color(QPalette::Active, QPalette::Highlight) == highlight && pal.color(QPalette::Active, QPalette::HighlightedText) == text)
+        return;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, highlight);
+        pal.setColor(group, QPalette::HighlightedText, text);
+    }
+    setPalette(pal);
 }
 
 void EditorView::keepCaretInView()
@@ -143,7 +210,7 @@ void EditorView::refreshSelectionLayer()
             continue;
         QTextEdit::ExtraSelection s;
         s.cursor = c;
-        s.format.setBackground(palette().color(QPalette::Highlight));
+        s.format.setBackground(selectionColour(m_theme));
         list.append(s);
     }
     m_selections.set(ExtraSelectionOwner::Layer::Selections, list);
@@ -330,7 +397,10 @@ void EditorView::keyPressEvent(QKeyEvent* e)
             return;
         }
     }
+    const int key = e->key();
+    m_verticalMove = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
     QPlainTextEdit::keyPressEvent(e);
+    m_verticalMove = false;
     keepCaretInView();
 }
 

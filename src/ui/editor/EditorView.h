@@ -49,6 +49,9 @@ public:
     // Keep the caret's line 96 units inside the viewport, scrolling only as much as needed.
     void keepCaretInView();
 
+    // The selection is drawn like the current find match (white on the accent) while it is one.
+    void syncSelectionColours();
+
     static constexpr int kCaretMargin = 96;
 
     // For the gutter and other painters outside the view.
@@ -73,6 +76,7 @@ private:
     bool handleMultiCursorKey(QKeyEvent* e);
     bool handleTypingAid(QKeyEvent* e);
     void updateReveal();
+    void realignCaretAfterReveal(int lineInBlock);
     void refreshSelectionLayer();
     void paintDecorationsBelow(QPainter& p);
     void paintDecorationsAbove(QPainter& p);
@@ -87,6 +91,8 @@ private:
     QList<QTextCursor> m_extraCursors;
     QList<QTextCursor> m_partners;
     QRect m_paintRect;
+    bool m_verticalMove = false;   // inside the base class's Up/Down/PageUp/PageDown handling
+    bool m_adjustingCaret = false; // re-placing the caret after a reveal
 };
 
 } // namespace penlet::ui::editor

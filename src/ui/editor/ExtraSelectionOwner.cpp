@@ -11,6 +11,8 @@ void ExtraSelectionOwner::set(Layer layer, QList<QTextEdit::ExtraSelection> sele
     for (int l = int(Layer::Spelling); l <= int(Layer::CurrentMatch); ++l)
         all += m_layers.value(l); // later layers paint over earlier ones
     m_edit->setExtraSelections(all);
+    if (m_onChange)
+        m_onChange(layer);
 }
 
 const QList<QTextEdit::ExtraSelection>& ExtraSelectionOwner::get(Layer layer) const

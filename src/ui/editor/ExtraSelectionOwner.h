@@ -4,6 +4,8 @@
 #include <QList>
 #include <QTextEdit>
 
+#include <functional>
+
 class QPlainTextEdit;
 
 namespace penlet::ui::editor {
@@ -19,10 +21,13 @@ public:
 
     void set(Layer layer, QList<QTextEdit::ExtraSelection> selections);
     const QList<QTextEdit::ExtraSelection>& get(Layer layer) const;
+    // Told after a layer changed.
+    void setOnChange(std::function<void(Layer)> onChange) { m_onChange = std::move(onChange); }
 
 private:
     QPlainTextEdit* m_edit;
     QHash<int, QList<QTextEdit::ExtraSelection>> m_layers;
+    std::function<void(Layer)> m_onChange;
 };
 
 } // namespace penlet::ui::editor

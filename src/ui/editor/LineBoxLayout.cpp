@@ -18,7 +18,7 @@ const qreal kHeadingLineHeight[7] = {1.65, 1.35, 1.5, 1.4, 1.65, 1.65, 1.65};
 } // namespace
 
 LineBoxLayout::LineBoxLayout(QTextDocument* document, int fontSize)
-    : QPlainTextDocumentLayout(document), m_fontSize(fontSize)
+    : QPlainTextDocumentLayout(document), m_fontSize(fontSize), m_blockCount(document->blockCount())
 {
 }
 
@@ -91,19 +91,26 @@ QRectF LineBoxLayout::blockBoundingRect(const QTextBlock& block) const
 
 void LineBoxLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
+    const int blockCount = document()->blockCount();
+    const bool sameBlockCount = blockCount == m_blockCount;
+    m_blockCount = blockCount;
+    // A keystroke arrives merged with the highlighter's restyle of its block, e.g. (block start,
+    // 40, 41): the base class reads that as a change over several blocks and repaints the whole
+    // viewport. Any change that stays inside one block is handled as that block's change.
     const QTextBlock block = document()->findBlock(from);
-    const bool restyleOnly = charsRemoved == charsAdded && charsAdded > 0 && block.isValid()
-        && from + charsAdded <= block.position() + block.length();
-    if (!restyleOnly) {
+    const auto* data = BlockData::of(block);
+    const int lastChanged = from + std::max(charsAdded, 1) - 1;
+    const bool oneBlock = sameBlockCount && data && (charsRemoved > 0 || charsAdded > 0)
+        && lastChanged < block.position() + block.length();
+    if (!oneBlock) {
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         return;
     }
-    const auto* data = BlockData::of(block);
-    const qreal before = data ? data->laidOutHeight : -1;
+    const qreal before = data->laidOutHeight;
     QPlainTextDocumentLayout::documentChanged(from, 0, 1);
     const qreal after = blockBoundingRect(block).height();
     if (before < 0 || !qFuzzyCompare(before, after))
-        Q_EMIT update();
+        Q_EMIT update(); // lines below moved
 }
 
 } // namespace penlet::ui::editor

@@ -23,15 +23,17 @@ public:
     static constexpr qreal kCodeEdgePadding = 6;
 
 protected:
-    // A highlighter restyling one block reports a change as long as the block; the base class
-    // then repaints the whole viewport. Narrow it to the block, and repaint everything only when
-    // the block's height really changed.
+    // A change inside one block (typing, or a highlighter restyling it) is reported with lengths
+    // the base class takes for a change over several blocks, and it then repaints the whole
+    // viewport. Narrow it to the block, and repaint everything only when the block's height
+    // really changed.
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
     qreal lineBox(const QTextBlock& block, qreal naturalHeight) const;
 
     int m_fontSize;
+    int m_blockCount; // to tell changes inside one block from ones that add or remove blocks
 };
 
 } // namespace penlet::ui::editor

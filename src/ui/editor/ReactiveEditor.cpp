@@ -1,6 +1,7 @@
 #include "ui/editor/ReactiveEditor.h"
 
 #include "ui/common/ContextMenu.h"
+#include "ui/editor/BracketMatcher.h"
 #include "ui/editor/EditorView.h"
 #include "ui/editor/FindPanel.h"
 #include "ui/editor/LineNumberGutter.h"
@@ -46,6 +47,8 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
         m_gutter = new LineNumberGutter(m_view);
     m_spelling = new SpellCheckDecorator(m_view, m_settings.dictionaryPath);
     m_slash = new SlashMenu(m_view, this);
+    if (m_settings.mode == EditorMode::Simple)
+        new BracketMatcher(m_view); // owned by the view
 
     QTextDocument* doc = m_view->document();
     // Reveals and restyles also emit contentsChanged; only real text changes count.

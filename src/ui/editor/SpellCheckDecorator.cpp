@@ -2,8 +2,12 @@
 
 #include "ui/editor/BlockData.h"
 #include "ui/editor/EditorView.h"
+#include "ui/editor/engine/MarkdownScanner.h"
 
 #include <QTextBlock>
+
+#include <algorithm>
+#include <utility>
 
 namespace penlet::ui::editor {
 
@@ -15,11 +19,9 @@ struct Word
     int length;
 };
 
-bool skipped(const ScannedLine* line, int start, int end)
+bool skipped(const ScannedLine& line, int start, int end)
 {
-    if (!line)
-        return false;
-    switch (line->kind) {
+    switch (line.kind) {
     case LineKind::FenceOpen:
     case LineKind::FenceBody:
     case LineKind::FenceClose:
@@ -28,9 +30,9 @@ bool skipped(const ScannedLine* line, int start, int end)
     default:
         break;
     }
-    for (const Span& s : line->spans) {
+    for (const Span& s : line.spans) {
         const bool code = s.kind == SpanKind::InlineCode || s.kind == SpanKind::Url || s.kind == SpanKind::LinkUrl
-            || s.kind == SpanKind::Tag || s.kind == SpanKind::LinkTitle;
+            || s.kind == SpanKind::Tag || s.kind == SpanKind::LinkTitle || s.kind == SpanKind::LinkText;
         if (code && start < s.end() && end > s.start)
             return true;
     }
@@ -69,56 +71,86 @@ SpellCheckDecorator::SpellCheckDecorator(EditorView* view, const QString& dictio
     if (!m_checker.isAvailable())
         return;
     m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &SpellCheckDecorator::recheckNow);
+    // Lines scrolled into view are checked at once; while typing, the check waits for a pause
+    // so a half-typed word is not underlined and keystrokes stay cheap.
     connect(view, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
         if (dy != 0)
-            m_timer.start();
+            m_timer.start(0);
     });
-    connect(view->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            m_timer.start();
+    connect(view->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!removed && !added)
+            return;
+        m_rawValid = std::min(m_rawValid, m_view->document()->findBlock(position).blockNumber());
+        if (!m_timer.isActive() || m_timer.interval() > 0)
+            m_timer.start(kTypingPauseMs);
     });
-    m_timer.start();
+    m_timer.start(0);
+}
+
+ScannedLine SpellCheckDecorator::scanOf(const QTextBlock& block)
+{
+    if (const auto* data = BlockData::of(block))
+        return data->line;
+    // Raw mode: carry the line state down from the last block known, then scan this one.
+    const int number = block.blockNumber();
+    m_rawValid = std::min<int>(m_rawValid, int(m_rawStates.size()));
+    if (m_rawStates.size() < m_view->document()->blockCount())
+        m_rawStates.resize(m_view->document()->blockCount());
+    const int known = std::min(m_rawValid, number);
+    LineState state = known > 0 ? LineState::unpack(m_rawStates[known - 1]) : LineState();
+    for (QTextBlock b = m_view->document()->findBlockByNumber(m_rawValid); b.isValid() && m_rawValid < number; b = b.next()) {
+        scanLine(b.text(), state);
+        m_rawStates[m_rawValid++] = state.pack();
+    }
+    ScannedLine line = scanLine(block.text(), state);
+    if (m_rawValid == number)
+        m_rawStates[m_rawValid++] = state.pack();
+    return line;
 }
 
 void SpellCheckDecorator::recheckNow()
 {
     if (!m_checker.isAvailable())
         return;
-    QList<QTextEdit::ExtraSelection> marks;
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    format.setUnderlineColor(m_view->theme().destructive);
+    QList<std::pair<int, int>> found; // start, end
     const int height = m_view->viewport()->height();
     for (QTextBlock b = m_view->firstVisible(); b.isValid(); b = b.next()) {
         if (m_view->blockGeometry(b).top() > height)
             break;
         const QString text = b.text();
-        const auto* data = BlockData::of(b);
-        const ScannedLine* line = data ? &data->line : nullptr;
+        const ScannedLine line = scanOf(b);
         for (const Word& w : words(text)) {
             if (skipped(line, w.start, w.start + w.length))
                 continue;
             if (m_checker.isCorrect(text.mid(w.start, w.length)))
                 continue;
-            QTextEdit::ExtraSelection s;
-            s.cursor = QTextCursor(m_view->document());
-            s.cursor.setPosition(b.position() + w.start);
-            s.cursor.setPosition(b.position() + w.start + w.length, QTextCursor::KeepAnchor);
-            s.format = format;
-            marks.append(s);
+            found.append({b.position() + w.start, b.position() + w.start + w.length});
         }
     }
     // The old underlines moved with the edit (their cursors track the text); setting equal ones
-    // again would only repaint the whole viewport on every keystroke.
+    // again would only repaint, and new cursors are only made when something differs.
     const auto& current = m_view->selections().get(ExtraSelectionOwner::Layer::Spelling);
-    const bool same = current.size() == marks.size()
-        && std::equal(current.begin(), current.end(), marks.begin(), [](const auto& a, const auto& b) {
-               return a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() == b.cursor.selectionEnd();
+    const bool same = current.size() == found.size()
+        && std::equal(current.begin(), current.end(), found.begin(), [](const auto& a, const auto& b) {
+               return a.cursor.selectionStart() == b.first && a.cursor.selectionEnd() == b.second;
            });
-    if (!same)
-        m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
+    if (same)
+        return;
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    format.setUnderlineColor(m_view->theme().destructive);
+    QList<QTextEdit::ExtraSelection> marks;
+    marks.reserve(found.size());
+    for (const auto& [start, end] : found) {
+        QTextEdit::ExtraSelection s;
+        s.cursor = QTextCursor(m_view->document());
+        s.cursor.setPosition(start);
+        s.cursor.setPosition(end, QTextCursor::KeepAnchor);
+        s.format = format;
+        marks.append(s);
+    }
+    m_view->selections().set(ExtraSelectionOwner::Layer::Spelling, marks);
 }
 
 QTextCursor SpellCheckDecorator::misspeltWordAt(int position)
@@ -128,11 +160,10 @@ QTextCursor SpellCheckDecorator::misspeltWordAt(int position)
     const QTextBlock b = m_view->document()->findBlock(position);
     const QString text = b.text();
     const int column = position - b.position();
-    const auto* data = BlockData::of(b);
     for (const Word& w : words(text)) {
         if (column < w.start || column > w.start + w.length)
             continue;
-        if (skipped(data ? &data->line : nullptr, w.start, w.start + w.length) || m_checker.isCorrect(text.mid(w.start, w.length)))
+        if (skipped(scanOf(b), w.start, w.start + w.length) || m_checker.isCorrect(text.mid(w.start, w.length)))
             return {};
         QTextCursor c(m_view->document());
         c.setPosition(b.position() + w.start);

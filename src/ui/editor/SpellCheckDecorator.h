@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/editor/SpellChecker.h"
+#include "ui/editor/engine/MarkdownLine.h"
 
 #include <QObject>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -10,8 +12,8 @@ namespace penlet::ui::editor {
 
 class EditorView;
 
-// Underlines misspelt words of the visible lines (prose only: code, URLs, link targets and
-// tags are skipped) through the view's selection owner.
+// Underlines misspelt words of the visible lines (prose only: code, links, URLs, link titles
+// and tags are skipped, in both modes) through the view's selection owner.
 class SpellCheckDecorator : public QObject
 {
     Q_OBJECT
@@ -25,8 +27,16 @@ public:
     QStringList suggestions(const QString& word) { return m_checker.suggestions(word); }
     void recheckNow();
 
+    static constexpr int kTypingPauseMs = 150;
+
 private:
+    // The scan of a line: from the highlighter in live preview, scanned here in raw mode (which
+    // keeps no Markdown on its blocks) so links and code are skipped in both modes.
+    ScannedLine scanOf(const QTextBlock& block);
+
     EditorView* m_view;
+    QList<int> m_rawStates; // raw mode: packed line state after each block, valid below m_rawValid
+    int m_rawValid = 0;
     SpellChecker m_checker;
     QTimer m_timer;
 };

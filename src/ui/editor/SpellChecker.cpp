@@ -1,5 +1,7 @@
 #include "ui/editor/SpellChecker.h"
 
+#include "core/common/AppIdentity.h"
+
 #include <QFile>
 
 #include <hunspell.hxx>
@@ -13,6 +15,10 @@ SpellChecker::SpellChecker(const QString& dictionaryBasePath)
     if (!QFile::exists(aff) || !QFile::exists(dic))
         return; // no dictionary: spell checking stays off
     m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    // Our own name is no misspelling; inflected like a proper noun ("Penlet's").
+    const std::string name = identity::productName().toStdString();
+    if (m_hunspell->add_with_affix(name, "Hamlet") != 0)
+        m_hunspell->add(name);
 }
 
 SpellChecker::~SpellChecker() = default;
