@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/CliIo.h"
 #include "cli/CliSession.h"
 #include "core/account/AuthMessages.h"
 #include "core/common/Clock.h"
@@ -14,42 +15,9 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace penlet::cli {
 
 namespace {
-
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-// One line of standard input without its line break; null at end of input. Secrets are only
-// ever read this way, never from arguments or the environment.
-QString readLine()
-{
-    static QTextStream in(stdin);
-    return in.readLine();
-}
-
-int fail(const QString& message, int code = EXIT_FAILURE_)
-{
-    err() << "penlet-cli: " << message << Qt::endl;
-    return code;
-}
-
-bool wantsJson(const QStringList& args)
-{
-    return args.contains(QStringLiteral("--json"));
-}
 
 QCoro::Task<int> signIn(CliSession& session, const QStringList& args)
 {
@@ -199,7 +167,7 @@ QCoro::Task<int> signOut(CliSession& session, const QStringList& args)
 
 const QList<Command>& commands()
 {
-    static const QList<Command> list{
+    static const QList<Command> list = QList<Command>{
         {QStringLiteral("signin"), QStringLiteral("signin EMAIL"),
          QStringLiteral("Sends a sign-in code to EMAIL (creating the account when new) and reads the 6-digit code\n"
                         "from standard input."),
@@ -215,7 +183,7 @@ const QList<Command>& commands()
          QStringLiteral("Signs out: empties the local database, deletes the stored key and the session.\n"
                         "Preferences stay."),
          &signOut},
-    };
+    } + entryCommands() + tagCommands();
     return list;
 }
 

@@ -25,5 +25,8 @@ struct Command
 };
 
 const QList<Command>& commands();
+// The command groups, one file each.
+QList<Command> entryCommands();
+QList<Command> tagCommands();
 
 } // namespace penlet::cli

@@ -18,9 +18,9 @@ QString usage()
 {
     QString text = QStringLiteral(
         "usage: penlet-cli [--data-dir DIR] [--backend-url URL] [--backend-key KEY] COMMAND [ARGS] [--help]\n\n"
-        "Commands:\n");
+        "Commands (penlet-cli COMMAND --help for its arguments):\n");
     for (const cli::Command& c : cli::commands())
-        text += QStringLiteral("  ") + c.synopsis.leftJustified(22) + c.help.section(u'\n', 0, 0) + u'\n';
+        text += QStringLiteral("  ") + c.name.leftJustified(12) + c.help.section(u'\n', 0, 0) + u'\n';
     text += QStringLiteral(
         "\nSecrets (codes, passphrases, recovery phrases) are read from standard input only.\n"
         "Exit codes: 0 ok, 1 failed, 2 usage, 3 not signed in, 4 locked.\n"
