@@ -1,0 +1,78 @@
+#include "core/common/Error.h"
+#include "core/store/SettingsRows.h"
+#include "core/sync/BackendTables.h"
+#include "core/sync/RemoteEntryRow.h"
+#include "core/sync/SyncEngine.h"
+
+#include <QJsonArray>
+#include <QtDebug>
+
+namespace penlet::sync {
+
+QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mark)
+{
+    const std::optional<QString> user = co_await userId();
+    if (!user)
+        co_return PullResult{};
+    const QString markKey = QStringLiteral("entries_pulled_at");
+    if (!mark) {
+        auto dbWork0 = onDb([markKey](bridge::Connection& db) { return store::getSetting(db, markKey); });
+        mark = co_await dbWork0;
+    }
+    const QString oldMark = mark.value_or(QString());
+
+    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, oldMark);
+    const RestResult result = co_await selecting;
+    if (!result.ok()) {
+        qWarning() << "Sync pull error:" << result.error->message;
+        throw Error(result.error->message);
+    }
+    const QJsonArray rows = result.data.toArray();
+    if (rows.isEmpty())
+        co_return PullResult{};
+
+    const QByteArray key = m_ctx.masterKey();
+    const Clock& clock = m_ctx.clock;
+    PullResult pull;
+    QString newMark = oldMark;
+    for (const QJsonValue& value : rows) {
+        const store::RemoteVersion remote = remoteVersionFromJson(value.toObject());
+        // Skipped and failed rows still move the mark: they are fetched again only once they change.
+        if (remote.updatedAt > newMark)
+            newMark = remote.updatedAt;
+        if (wasRecentlyPushed(remote.id, remote.updatedAt))
+            continue;
+        store::ApplyOutcome outcome;
+        try {
+            auto dbWork1 = onDb([&clock, remote, key](bridge::Connection& db) {
+                return store::applyRemoteEntry(db, clock, remote, key);
+            });
+            outcome = co_await dbWork1;
+        } catch (const std::exception& error) {
+            qWarning() << "Sync pull error for entry" << remote.id << error.what();
+            continue;
+        }
+        const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
+                              || outcome.kind == store::ApplyOutcome::Kind::Inserted;
+        if (replaced && outcome.entry && !m_observers.hasPendingForEntry(remote.id))
+            m_observers.notifyRemoteApplied(remote.id, *outcome.entry);
+        if (outcome.kind != store::ApplyOutcome::Kind::Noop)
+            ++pull.pulled;
+        pull.outcomes.append(outcome);
+    }
+
+    if (newMark != oldMark) {
+        try {
+            auto dbWork2 = onDb([&clock, markKey, newMark](bridge::Connection& db) {
+                store::setSettingLocal(db, clock, markKey, newMark);
+            });
+            co_await dbWork2;
+        } catch (const std::exception& error) {
+            qWarning() << "Failed to persist entries watermark:" << error.what();
+        }
+    }
+    const PullResult done = pull;
+    co_return done;
+}
+
+} // namespace penlet::sync

@@ -1,0 +1,273 @@
+#include "core/common/Error.h"
+#include "core/store/EntryRepository.h"
+#include "core/sync/BackendTables.h"
+#include "core/sync/RemoteEntryRow.h"
+#include "core/sync/SyncEngine.h"
+
+#include <QJsonArray>
+#include <QtDebug>
+
+namespace penlet::sync {
+
+namespace {
+
+// The columns an older backend table may lack, in the order their absence is probed.
+const std::array<QString, 4>& optionalColumns()
+{
+    static const std::array<QString, 4> names{QStringLiteral("entry_type"), QStringLiteral("deleted_at"),
+                                              QStringLiteral("icon"), QStringLiteral("pinned_at")};
+    return names;
+}
+
+QJsonValue nullable(const std::optional<QString>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+bool hasRows(const QJsonValue& data)
+{
+    return (data.isArray() && !data.toArray().isEmpty()) || data.isObject();
+}
+
+QString messageOf(const RestResult& result)
+{
+    return result.error ? result.error->message : QString();
+}
+
+} // namespace
+
+QCoro::Task<int> SyncEngine::pushDirtyEntries()
+{
+    const std::optional<QString> user = co_await userId();
+    if (!user)
+        co_return 0;
+    auto dbWork0 = onDb([](bridge::Connection& db) { return store::getDirtyEntries(db); });
+    const QList<store::EntryRecord> dirty = co_await dbWork0;
+    const QByteArray key = m_ctx.masterKey();
+    int pushed = 0;
+    for (const store::EntryRecord& entry : dirty) {
+        bool ok = false;
+        try {
+            auto pushing = pushEntry(*user, entry, key);
+            ok = co_await pushing;
+        } catch (const std::exception& error) {
+            qWarning() << "Sync push exception for entry" << entry.id << error.what();
+            throw;
+        }
+        if (ok)
+            ++pushed;
+    }
+    co_return pushed;
+}
+
+QJsonObject SyncEngine::outgoingRow(const store::EntryRecord& entry, const QString& userId) const
+{
+    QJsonObject row{
+        {QStringLiteral("id"), entry.id},
+        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("date"), nullable(entry.date)},
+        {QStringLiteral("encrypted_blob"), entry.encryptedBlob},
+        {QStringLiteral("nonce"), entry.nonce},
+        {QStringLiteral("created_at"), entry.createdAt},
+        {QStringLiteral("updated_at"), entry.updatedAt},
+        {QStringLiteral("entry_type"), entry.entryType},
+        {QStringLiteral("deleted_at"), nullable(entry.deletedAt)},
+        {QStringLiteral("icon"), nullable(entry.icon)},
+        {QStringLiteral("pinned_at"), nullable(entry.pinnedAt)},
+    };
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i] == Column::Absent)
+            row.remove(optionalColumns()[i]);
+    return row;
+}
+
+QCoro::Task<bool> SyncEngine::acknowledge(QString id, QString pushedUpdatedAt)
+{
+    auto dbWork1 = onDb([id, pushedUpdatedAt](bridge::Connection& db) { store::markEntrySynced(db, id, pushedUpdatedAt); });
+    co_await dbWork1;
+    m_recent.remember(id, pushedUpdatedAt);
+    co_return true;
+}
+
+QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, QByteArray key)
+{
+    const QJsonObject row = outgoingRow(local, userId);
+    if (!local.baseUpdatedAt) {
+        auto inserting = writeEntry(Write::Insert, row, userId, QString());
+        const RestResult result = co_await inserting;
+        if (result.ok()) {
+            const bool done = co_await acknowledge(local.id, local.updatedAt);
+            co_return done;
+        }
+        const QString message = messageOf(result);
+        if (message.contains(u"duplicate", Qt::CaseInsensitive) || message.contains(u"unique", Qt::CaseInsensitive)) {
+            auto recovering = recoverFromMissingBase(userId, local, key);
+            const bool done = co_await recovering;
+            co_return done;
+        }
+        qWarning() << "Sync push insert error for entry" << local.id << message;
+        throw Error(message);
+    }
+
+    auto updating = writeEntry(Write::Update, row, userId, *local.baseUpdatedAt);
+    const RestResult result = co_await updating;
+    if (!result.ok()) {
+        qWarning() << "Sync push update error for entry" << local.id << messageOf(result);
+        throw Error(messageOf(result));
+    }
+    if (hasRows(result.data)) {
+        const bool done = co_await acknowledge(local.id, local.updatedAt);
+        co_return done;
+    }
+    auto deciding = fastForwardOrStash(userId, local, std::nullopt, key);
+    const bool done = co_await deciding;
+    co_return done;
+}
+
+QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::EntryRecord local, QByteArray key)
+{
+    QString failure;
+    auto fetching = fetchRemote(userId, local.id, &failure);
+    const std::optional<QJsonObject> remote = co_await fetching;
+    if (!remote) {
+        qWarning() << "recoverFromMissingBase: could not fetch remote" << local.id << failure;
+        co_await stashConflict(userId, local.id);
+        co_return false;
+    }
+    const store::RemoteVersion version = remoteVersionFromJson(*remote);
+    if (version.encryptedBlob == local.encryptedBlob && version.nonce == local.nonce
+        && version.updatedAt == local.updatedAt && version.pinnedAt == local.pinnedAt) {
+        // Our own earlier insert whose answer never arrived.
+        const bool done = co_await acknowledge(local.id, local.updatedAt);
+        co_return done;
+    }
+    if (version.updatedAt < local.updatedAt) {
+        auto updating = writeEntry(Write::Update, outgoingRow(local, userId), userId, version.updatedAt);
+        const RestResult result = co_await updating;
+        if (result.ok() && hasRows(result.data)) {
+            const bool done = co_await acknowledge(local.id, local.updatedAt);
+            co_return done;
+        }
+        // Changed again meanwhile: decide against what is there now.
+        auto deciding = fastForwardOrStash(userId, local, std::nullopt, key);
+        const bool done = co_await deciding;
+        co_return done;
+    }
+    auto deciding = fastForwardOrStash(userId, local, remote, key);
+    const bool done = co_await deciding;
+    co_return done;
+}
+
+QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRecord local,
+                                                 std::optional<QJsonObject> remote, QByteArray key)
+{
+    if (!remote) {
+        QString failure;
+        auto fetching = fetchRemote(userId, local.id, &failure);
+        remote = co_await fetching;
+        if (!remote) {
+            qWarning() << "maybeFastForwardOrStashConflict: could not fetch remote" << local.id << failure;
+            co_await stashConflict(userId, local.id);
+            co_return false;
+        }
+    }
+    const store::RemoteVersion version = remoteVersionFromJson(*remote);
+    const store::ConflictOutcome outcome = store::decideConflictOutcome(local, version, key);
+    const Clock& clock = m_ctx.clock;
+    const QString id = local.id;
+
+    if (outcome.kind == store::ConflictOutcome::Kind::FastForward) {
+        auto dbWork2 = onDb([&clock, id, version, outcome](bridge::Connection& db) {
+            store::applyConflictFastForward(db, clock, id, version.updatedAt, outcome.metadata, outcome.metadataChanged);
+        });
+        co_await dbWork2;
+        if (!outcome.metadataChanged) {
+            m_recent.remember(id, version.updatedAt);
+            co_return true;
+        }
+        auto dbWork3 = onDb([id](bridge::Connection& db) { return store::getEntryById(db, id); });
+        const std::optional<store::EntryRecord> fresh = co_await dbWork3;
+        if (fresh) {
+            auto updating = writeEntry(Write::Update, outgoingRow(*fresh, userId), userId, version.updatedAt);
+            const RestResult result = co_await updating;
+            if (result.ok() && hasRows(result.data)) {
+                const bool done = co_await acknowledge(id, fresh->updatedAt);
+                co_return done;
+            }
+        }
+    }
+
+    const store::ConflictStash stash{version.encryptedBlob, version.nonce, version.updatedAt};
+    auto dbWork4 = onDb([id, stash](bridge::Connection& db) { store::markEntryConflict(db, id, stash); });
+    co_await dbWork4;
+    co_return false;
+}
+
+QCoro::Task<void> SyncEngine::stashConflict(QString userId, QString id)
+{
+    QString failure;
+    auto fetching = fetchRemote(userId, id, &failure);
+    const std::optional<QJsonObject> remote = co_await fetching;
+    if (!remote) {
+        // Left dirty: the next sync tries again.
+        qWarning() << "Could not fetch remote for conflict stash:" << id << failure;
+        co_return;
+    }
+    const store::RemoteVersion version = remoteVersionFromJson(*remote);
+    const store::ConflictStash stash{version.encryptedBlob, version.nonce, version.updatedAt};
+    auto dbWork5 = onDb([id, stash](bridge::Connection& db) { store::markEntryConflict(db, id, stash); });
+    co_await dbWork5;
+}
+
+QCoro::Task<std::optional<QJsonObject>> SyncEngine::fetchRemote(QString userId, QString id, QString* failure)
+{
+    auto selecting = selectEncryptedEntry(m_ctx.rest, userId, id);
+    const RestResult result = co_await selecting;
+    if (!result.ok()) {
+        *failure = messageOf(result);
+        co_return std::nullopt;
+    }
+    const std::optional<QJsonObject> row = firstRow(result.data);
+    if (!row)
+        *failure = QStringLiteral("not found");
+    co_return row;
+}
+
+QCoro::Task<RestResult> SyncEngine::sendEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt)
+{
+    if (kind == Write::Insert) {
+        RestRequest request = RestRequest::insert(QStringLiteral("encrypted_entries"), row);
+        request.returning();
+        auto executing = m_ctx.rest.execute(std::move(request));
+        const RestResult result = co_await executing;
+        co_return result;
+    }
+    const QString id = row.value(QStringLiteral("id")).toString();
+    auto updating = updateEncryptedEntryIfUnchanged(m_ctx.rest, userId, id, baseUpdatedAt, row);
+    const RestResult result = co_await updating;
+    co_return result;
+}
+
+QCoro::Task<RestResult> SyncEngine::writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt)
+{
+    auto sending = sendEntry(kind, row, userId, baseUpdatedAt);
+    RestResult result = co_await sending;
+    // An older backend table names the column it lacks; drop it and try again, once per column.
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const QString& column = optionalColumns()[i];
+        if (!result.error || !result.error->message.contains(column))
+            continue;
+        m_columns[i] = Column::Absent;
+        row.remove(column);
+        auto retrying = sendEntry(kind, row, userId, baseUpdatedAt);
+        result = co_await retrying;
+    }
+    if (kind == Write::Insert && result.ok())
+        for (Column& flag : m_columns)
+            if (flag == Column::Unknown)
+                flag = Column::Present;
+    const RestResult last = result;
+    co_return last;
+}
+
+} // namespace penlet::sync

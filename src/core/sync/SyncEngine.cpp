@@ -1,0 +1,65 @@
+#include "core/sync/SyncEngine.h"
+
+#include "core/store/SyncBookkeeping.h"
+
+#include <QtDebug>
+
+namespace penlet::sync {
+
+SyncEngine::SyncEngine(SyncEngineContext context) : m_ctx(std::move(context)), m_recent(m_ctx.clock) {}
+
+QCoro::Task<std::optional<QString>> SyncEngine::userId()
+{
+    auto reading = m_ctx.session();
+    const std::optional<Session> session = co_await reading;
+    if (!session || session->userId().isEmpty())
+        co_return std::nullopt;
+    const std::optional<QString> user = session->userId();
+    co_return user;
+}
+
+QCoro::Task<FullSyncResult> SyncEngine::fullSync()
+{
+    auto flushing = m_observers.flushAllPending();
+    co_await flushing;
+
+    auto deleting = flushPendingDeletions();
+    co_await deleting;
+
+    const QByteArray key = m_ctx.masterKey();
+    if (!key.isEmpty()) {
+        const Clock& clock = m_ctx.clock;
+        try {
+            auto dbWork0 = onDb([&clock, key](bridge::Connection& db) { return store::healIdenticalConflicts(db, clock, key); });
+            co_await dbWork0;
+        } catch (const std::exception& error) {
+            qWarning() << "healIdenticalConflicts failed:" << error.what();
+        }
+    }
+
+    FullSyncResult result;
+    auto pushing = pushDirtyEntries();
+    result.pushed = co_await pushing;
+    auto pulling = pullRemoteEntries();
+    const PullResult pull = co_await pulling;
+    result.pulled = pull.pulled;
+    auto dbWork1 = onDb([](bridge::Connection& db) { return store::getConflictCount(db); });
+    result.conflictCount = co_await dbWork1;
+
+    try {
+        auto settingsOut = pushDirtySettings();
+        co_await settingsOut;
+        auto settingsIn = pullRemoteSettings();
+        co_await settingsIn;
+        auto orderOut = pushDirtyTagOrder();
+        co_await orderOut;
+        auto orderIn = pullRemoteTagOrder();
+        co_await orderIn;
+    } catch (const std::exception& error) {
+        qWarning() << "Tag order / settings sync failed:" << error.what();
+    }
+    const FullSyncResult done = result;
+    co_return done;
+}
+
+} // namespace penlet::sync

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/bridge/Connection.h"
+#include "core/store/ConflictDecision.h"
+#include "core/store/LocalDb.h"
+#include "core/store/SyncBookkeeping.h"
+#include "core/sync/EntryObservers.h"
+#include "core/sync/RecentlyPushed.h"
+#include "core/sync/RestClient.h"
+#include "core/sync/Session.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QJsonObject>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace penlet {
+class Clock;
+}
+
+namespace penlet::sync {
+
+struct SyncEngineContext
+{
+    store::LocalDb& localDb;
+    RestClient& rest;
+    // The current session (refreshed when due); null when signed out.
+    std::function<QCoro::Task<std::optional<Session>>()> session;
+    // The master key's bytes, or empty while locked.
+    std::function<QByteArray()> masterKey;
+    const Clock& clock;
+};
+
+struct FullSyncResult
+{
+    int pushed = 0;
+    int pulled = 0;
+    qint64 conflictCount = 0;
+};
+
+struct PullResult
+{
+    int pulled = 0;
+    QList<store::ApplyOutcome> outcomes;
+};
+
+// Moves entry changes, permanent deletions, synchronised settings and the tag order between the
+// local store and the backend tables. Runs on the UI thread; the store work runs on the database
+// thread through the handle's jobs.
+class SyncEngine
+{
+public:
+    explicit SyncEngine(SyncEngineContext context);
+
+    QCoro::Task<FullSyncResult> fullSync();
+    QCoro::Task<int> pushDirtyEntries();
+    QCoro::Task<PullResult> pullRemoteEntries(std::optional<QString> mark = std::nullopt);
+    QCoro::Task<int> flushPendingDeletions();
+    QCoro::Task<int> pushDirtySettings();
+    QCoro::Task<int> pullRemoteSettings();
+    QCoro::Task<int> pushDirtyTagOrder();
+    QCoro::Task<int> pullRemoteTagOrder();
+
+    bool wasRecentlyPushed(const QString& id, const QString& updatedAt) { return m_recent.contains(id, updatedAt); }
+    // Forgets which optional columns the backend lacks (they are probed again on the next write).
+    void resetColumnAwareCache() { m_columns.fill(Column::Unknown); }
+    EntryObservers& observers() { return m_observers; }
+
+private:
+    enum class Column { Unknown, Present, Absent };
+    enum class Write { Insert, Update };
+
+    QCoro::Task<bool> pushEntry(QString userId, store::EntryRecord local, QByteArray key);
+    QCoro::Task<bool> recoverFromMissingBase(QString userId, store::EntryRecord local, QByteArray key);
+    QCoro::Task<bool> fastForwardOrStash(QString userId, store::EntryRecord local, std::optional<QJsonObject> remote,
+                                         QByteArray key);
+    QCoro::Task<void> stashConflict(QString userId, QString id);
+    QCoro::Task<RestResult> writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);
+    QCoro::Task<RestResult> sendEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);
+    QCoro::Task<std::optional<QJsonObject>> fetchRemote(QString userId, QString id, QString* failure);
+    QJsonObject outgoingRow(const store::EntryRecord& entry, const QString& userId) const;
+    QCoro::Task<bool> acknowledge(QString id, QString pushedUpdatedAt);
+    QCoro::Task<std::optional<QString>> userId();
+
+    template <typename Fn>
+    QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> onDb(Fn fn);
+
+    SyncEngineContext m_ctx;
+    RecentlyPushed m_recent;
+    EntryObservers m_observers;
+    std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
+};
+
+template <typename Fn>
+QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> SyncEngine::onDb(Fn fn)
+{
+    using R = std::invoke_result_t<Fn, bridge::Connection&>;
+    auto opening = m_ctx.localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    auto future = db.job(std::move(fn));
+    if constexpr (std::is_void_v<R>) {
+        co_await future;
+    } else {
+        const R result = co_await future;
+        co_return result;
+    }
+}
+
+} // namespace penlet::sync
