@@ -8,6 +8,7 @@
 #include "core/store/EntryRepository.h"
 #include "core/sync/BackendTables.h"
 #include "support/Await.h"
+#include "SharedServerTest.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -102,20 +103,7 @@ struct Device
     std::unique_ptr<cli::CliSession> session;
 };
 
-class AccountTest : public ::testing::Test
-{
-protected:
-    // Several devices sign in to one account in quick succession.
-    static void SetUpTestSuite() { server = new penlet::test::ServerProcess({"--resend-interval", "0"}); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    static penlet::test::ServerProcess* server;
-};
-
-penlet::test::ServerProcess* AccountTest::server = nullptr;
+using AccountTest = penlet::test::SharedServerTest;
 
 TEST_F(AccountTest, FirstTimeSetupThenASecondDeviceUnlocks)
 {

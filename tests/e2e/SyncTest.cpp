@@ -4,6 +4,7 @@
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/SyncEngine.h"
 #include "support/Await.h"
+#include "SharedServerTest.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -86,19 +87,7 @@ struct Device
     std::unique_ptr<sync::SyncEngine> engine;
 };
 
-class SyncTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { server = new penlet::test::ServerProcess({"--resend-interval", "0"}); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    static penlet::test::ServerProcess* server;
-};
-
-penlet::test::ServerProcess* SyncTest::server = nullptr;
+using SyncTest = penlet::test::SharedServerTest;
 
 TEST_F(SyncTest, EditsTravelBothWays)
 {
