@@ -135,35 +135,80 @@ TEST_F(SyncTest, ConcurrentBodyEditsBecomeAConflictKeepingBothTexts)
     EXPECT_EQ(a.text(id), QStringLiteral("written on A")); // nothing overwrote A's version
 }
 
-// Disabled: the second device fast-forwards without a conflict, but the first keeps its own metadata
-// after pulling the merged row; under investigation.
-TEST_F(SyncTest, DISABLED_MetadataOnlyDifferencesFastForward)
+// A pin on one device and an icon on the other, same body: no conflict; the later writer's
+// metadata win on both devices, whichever of the two pushes first.
+TEST_F(SyncTest, MetadataOnlyDifferencesFastForward)
 {
-    Device a(*server, QStringLiteral("metadata@example.org"));
-    Device b(*server, QStringLiteral("metadata@example.org"));
-    const QString id = a.create(QStringLiteral("same body"));
+    struct Case
+    {
+        const char* name;
+        qint64 pinAtMs;  // on A, which pushes first
+        qint64 iconAtMs; // on B, which pushes second
+    };
+    const Case cases[] = {
+        {"the second pusher wrote later", 1000, 2000},
+        {"the first pusher wrote later", 2000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString email = QStringLiteral("metadata-%1@example.org").arg(c.pinAtMs);
+        Device a(*server, email);
+        Device b(*server, email);
+        const QString id = a.create(QStringLiteral("same body"));
+        b.clock.set(a.clock.now()); // one time line, so that "later" is decided by the table alone
+        a.sync();
+        b.sync();
+
+        a.clock.advanceMs(c.pinAtMs);
+        a.onDb([&a, id](bridge::Connection& db) { store::pinEntry(db, a.clock, id); });
+        b.clock.advanceMs(c.iconAtMs);
+        b.onDb([&b, id](bridge::Connection& db) { store::updateEntryIcon(db, b.clock, id, QStringLiteral("star")); });
+        a.sync();
+        EXPECT_EQ(b.sync().conflictCount, 0);
+
+        for (Device* d : {&a, &b})
+            d->clock.advanceMs(6000); // past the echo window
+        a.sync();
+        b.sync();
+        const store::EntryRecord onA = *a.row(id);
+        const store::EntryRecord onB = *b.row(id);
+        EXPECT_EQ(onA.syncStatus, QStringLiteral("synced"));
+        EXPECT_EQ(onB.syncStatus, QStringLiteral("synced"));
+        EXPECT_EQ(onA.updatedAt, onB.updatedAt);
+        const bool iconWins = c.iconAtMs > c.pinAtMs;
+        for (const store::EntryRecord& row : {onA, onB}) {
+            EXPECT_EQ(row.icon.has_value(), iconWins);
+            EXPECT_EQ(row.pinnedAt.has_value(), !iconWins);
+        }
+        EXPECT_EQ(a.text(id), QStringLiteral("same body"));
+        EXPECT_EQ(b.text(id), QStringLiteral("same body"));
+    }
+}
+
+// A device without its key cannot compare texts and stashes a conflict; once the key is back the
+// next sync finds both texts equal and heals it without asking anybody.
+TEST_F(SyncTest, IdenticalTextsHeal)
+{
+    Device a(*server, QStringLiteral("heal@example.org"));
+    Device b(*server, QStringLiteral("heal@example.org"));
+    const QString id = a.create(QStringLiteral("base"));
     a.sync();
     b.sync();
 
-    a.clock.advanceMs(1000);
-    a.onDb([&a, id](bridge::Connection& db) { store::pinEntry(db, a.clock, id); });
-    b.clock.advanceMs(2000);
-    b.onDb([&b, id](bridge::Connection& db) { store::updateEntryIcon(db, b.clock, id, QStringLiteral("star")); });
+    a.edit(id, QStringLiteral("same words"));
+    b.edit(id, QStringLiteral("same words\n"));
     a.sync();
-    const sync::FullSyncResult second = b.sync();
-    EXPECT_EQ(second.conflictCount, 0);
-    EXPECT_EQ(b.row(id)->syncStatus, QStringLiteral("synced"));
+    const QByteArray key = b.key;
+    b.key.clear();
+    EXPECT_EQ(b.sync().conflictCount, 1);
 
-    a.clock.advanceMs(6000); // past the echo window
-    a.sync();
-    const store::EntryRecord onA = *a.row(id);
-    const store::EntryRecord onB = *b.row(id);
-    EXPECT_EQ(onA.syncStatus, QStringLiteral("synced"));
-    EXPECT_EQ(onA.updatedAt, onB.updatedAt);
-    EXPECT_EQ(onA.icon, onB.icon);
-    EXPECT_EQ(onA.pinnedAt, onB.pinnedAt);
-    EXPECT_EQ(onB.icon.value_or(QString()), QStringLiteral("star")); // the later change wins
-    EXPECT_EQ(a.text(id), QStringLiteral("same body"));
+    b.key = key;
+    EXPECT_EQ(b.sync().conflictCount, 0);
+    const store::EntryRecord healed = *b.row(id);
+    EXPECT_EQ(healed.syncStatus, QStringLiteral("synced"));
+    EXPECT_EQ(healed.updatedAt, a.row(id)->updatedAt);
+    EXPECT_EQ(healed.baseUpdatedAt, healed.updatedAt);
+    EXPECT_EQ(b.text(id), QStringLiteral("same words\n")); // its own body stays
 }
 
 TEST_F(SyncTest, DeletedForeverStaysDeleted)

@@ -29,7 +29,7 @@ MetadataMerge pickMetadataLWW(const EntryRecord& local, const RemoteVersion& rem
 {
     const EntryMetadata mine = metadataOf(local);
     const EntryMetadata merged = local.updatedAt > remote.updatedAt ? mine : remote.metadata();
-    return {merged, merged != mine};
+    return {merged, merged != mine, merged != remote.metadata()};
 }
 
 ConflictOutcome decideConflictOutcome(const EntryRecord& local, const RemoteVersion& remote, QByteArrayView key)
@@ -47,7 +47,7 @@ ConflictOutcome decideConflictOutcome(const EntryRecord& local, const RemoteVers
     if (!plaintextEquals(mine, theirs))
         return {};
     const MetadataMerge merge = pickMetadataLWW(local, remote);
-    return {ConflictOutcome::Kind::FastForward, merge.merged, merge.changed};
+    return {ConflictOutcome::Kind::FastForward, merge.merged, merge.changed, merge.remoteStale};
 }
 
 } // namespace penlet::store

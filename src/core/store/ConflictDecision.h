@@ -45,7 +45,8 @@ EntryMetadata metadataOf(const EntryRecord& row);
 struct MetadataMerge
 {
     EntryMetadata merged;
-    bool changed = false;
+    bool changed = false;     // differs from the local row's
+    bool remoteStale = false; // differs from the remote version's
 };
 
 struct ConflictOutcome
@@ -53,7 +54,14 @@ struct ConflictOutcome
     enum class Kind { RealConflict, FastForward };
     Kind kind = Kind::RealConflict;
     EntryMetadata metadata;       // fast-forward only
-    bool metadataChanged = false; // fast-forward only
+    bool metadataChanged = false; // fast-forward only: the local row takes other metadata
+    // Fast-forward only: the backend holds other metadata than the merged ones (the local side won
+    // with a change the backend has not seen), so they have to be pushed even when the local row
+    // keeps its own.
+    bool remoteStale = false;
+
+    // Whether the fast-forwarded row has to travel to the backend again.
+    bool mustPush() const { return metadataChanged || remoteStale; }
 };
 
 // Equal after removing at most one final "\n" from each.

@@ -43,16 +43,27 @@ void markEntryConflict(bridge::Connection& db, const QString& id, const Conflict
            {remote.encryptedBlob, remote.nonce, remote.updatedAt, id});
 }
 
-void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
-                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool changed)
+QString stampAfter(const Clock& clock, const QString& previous)
 {
-    // Both sides hold the same text, so the local ciphertext stays.
+    const QString now = nowIso(clock);
+    if (now > previous)
+        return now;
+    const QDateTime before = QDateTime::fromString(previous, Qt::ISODateWithMs);
+    return before.isValid() ? toIsoTimestamp(before.addMSecs(1)) : now;
+}
+
+void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
+                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool push)
+{
+    // Both sides hold the same text, so the local ciphertext stays. A row that must be pushed gets
+    // a stamp newer than the remote one even when this device's clock lags behind the writer's:
+    // otherwise the other devices would take the push for an older version and never apply it.
     db.run(u"UPDATE entries SET pinned_at = ?, icon = ?, entry_type = ?, date = ?, deleted_at = ?, "
            "base_updated_at = ?, conflict_remote_blob = NULL, conflict_remote_nonce = NULL, "
            "conflict_remote_updated_at = NULL, sync_status = ?, updated_at = ? WHERE id = ?"_s,
            {sqlText(merged.pinnedAt), sqlText(merged.icon), sqlText(merged.entryType), sqlText(merged.date),
-            sqlText(merged.deletedAt), remoteUpdatedAt, changed ? u"dirty"_s : u"synced"_s,
-            changed ? nowIso(clock) : remoteUpdatedAt, id});
+            sqlText(merged.deletedAt), remoteUpdatedAt, push ? u"dirty"_s : u"synced"_s,
+            push ? stampAfter(clock, remoteUpdatedAt) : remoteUpdatedAt, id});
 }
 
 ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& r,
@@ -99,9 +110,9 @@ ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const 
         return {}; // the backend still holds the version the local change builds on
     const ConflictOutcome decision = decideConflictOutcome(*local, r, key);
     if (decision.kind == ConflictOutcome::Kind::FastForward) {
-        applyConflictFastForward(db, clock, r.id, r.updatedAt, decision.metadata, decision.metadataChanged);
+        applyConflictFastForward(db, clock, r.id, r.updatedAt, decision.metadata, decision.mustPush());
         if (!decision.metadataChanged)
-            return {};
+            return {}; // re-stamped at most: nothing visible changed
         return {Kind::Applied, getEntryById(db, r.id), local};
     }
     markEntryConflict(db, r.id, {r.encryptedBlob, r.nonce, r.updatedAt});
@@ -129,7 +140,7 @@ int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArra
         const ConflictOutcome decision = decideConflictOutcome(row, stashed, key);
         if (decision.kind != ConflictOutcome::Kind::FastForward)
             continue;
-        applyConflictFastForward(db, clock, row.id, stashed.updatedAt, decision.metadata, decision.metadataChanged);
+        applyConflictFastForward(db, clock, row.id, stashed.updatedAt, decision.metadata, decision.mustPush());
         ++healed;
     }
     return healed;

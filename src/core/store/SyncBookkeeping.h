@@ -46,8 +46,11 @@ void markEntryConflict(bridge::Connection& db, const QString& id, const Conflict
 // An empty key means no key (a changed local row then always becomes a conflict).
 ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& remote,
                               QByteArrayView key);
+// `push`: the row becomes "dirty" with a stamp newer than the remote one, else "synced" at it.
 void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
-                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool changed);
+                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool push);
+// Now, or one millisecond after `previous` when the clock is not past it.
+QString stampAfter(const Clock& clock, const QString& previous);
 int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArrayView key);
 
 // Each answers the row as it was before (for the undo), or null when the row is missing or, for

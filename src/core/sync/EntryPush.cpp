@@ -178,10 +178,10 @@ QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRec
 
     if (outcome.kind == store::ConflictOutcome::Kind::FastForward) {
         auto dbWork2 = onDb([&clock, id, version, outcome](bridge::Connection& db) {
-            store::applyConflictFastForward(db, clock, id, version.updatedAt, outcome.metadata, outcome.metadataChanged);
+            store::applyConflictFastForward(db, clock, id, version.updatedAt, outcome.metadata, outcome.mustPush());
         });
         co_await dbWork2;
-        if (!outcome.metadataChanged) {
+        if (!outcome.mustPush()) {
             m_recent.remember(id, version.updatedAt);
             co_return true;
         }

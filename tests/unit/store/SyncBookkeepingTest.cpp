@@ -202,6 +202,32 @@ TEST_F(SyncBookkeepingTest, ApplyRemoteOutcomes)
              EXPECT_FALSE(o.previous->pinnedAt);
              EXPECT_EQ(o.entry->updatedAt, now());
          }},
+        {"dirty, same text, remote pinned by a clock ahead of ours", State::Dirty,
+         [&] {
+             RemoteVersion r = remote(u"mine"_s, u"2030-01-01T00:00:00.000Z"_s);
+             r.pinnedAt = r.updatedAt;
+             return r;
+         },
+         Kind::Applied,
+         [&](const ApplyOutcome& o) {
+             // The re-stamped row must still read as newer than the version it builds on.
+             EXPECT_EQ(o.entry->updatedAt, u"2030-01-01T00:00:00.001Z"_s);
+             EXPECT_EQ(o.entry->syncStatus, u"dirty"_s);
+         }},
+        {"dirty and newer, same text, remote with other metadata", State::Dirty,
+         [&] {
+             RemoteVersion r = remote(u"mine"_s, u"2024-01-01T12:00:00.000Z"_s);
+             r.pinnedAt = r.updatedAt;
+             return r;
+         },
+         Kind::Noop,
+         [&](const ApplyOutcome&) {
+             // Our metadata win but the backend has not seen them: pushed again, on the remote's base.
+             EXPECT_EQ(current()->syncStatus, u"dirty"_s);
+             EXPECT_FALSE(current()->pinnedAt);
+             EXPECT_EQ(current()->baseUpdatedAt, u"2024-01-01T12:00:00.000Z"_s);
+             EXPECT_EQ(current()->updatedAt, now());
+         }},
         {"dirty, other text", State::Dirty, [&] { return remote(u"other"_s, T3); }, Kind::Conflict,
          [&](const ApplyOutcome& o) {
              EXPECT_EQ(o.entry, current());
@@ -241,9 +267,11 @@ TEST_F(SyncBookkeepingTest, ConflictDecisionMergesMetadataByLastWriter)
         QByteArray useKey;
         ConflictOutcome::Kind kind;
         bool changed;
+        bool remoteStale = false;
     };
     const Case cases[] = {
-        {"local newer, trailing newline", u"a"_s, u"a\n"_s, T1, T1, key, ConflictOutcome::Kind::FastForward, false},
+        {"local newer, trailing newline", u"a"_s, u"a\n"_s, T1, {}, key, ConflictOutcome::Kind::FastForward, false},
+        {"local newer, remote pinned", u"a"_s, u"a"_s, T1, T1, key, ConflictOutcome::Kind::FastForward, false, true},
         {"remote newer and pinned", u"a\n"_s, u"a"_s, T3, T3, key, ConflictOutcome::Kind::FastForward, true},
         {"equal times: remote wins", u"a"_s, u"a"_s, T2, T3, key, ConflictOutcome::Kind::FastForward, true},
         {"two newlines differ", u"a"_s, u"a\n\n"_s, T3, {}, key, ConflictOutcome::Kind::RealConflict, false},
@@ -261,6 +289,7 @@ TEST_F(SyncBookkeepingTest, ConflictDecisionMergesMetadataByLastWriter)
         EXPECT_EQ(outcome.kind, c.kind);
         if (c.kind == ConflictOutcome::Kind::FastForward) {
             EXPECT_EQ(outcome.metadataChanged, c.changed);
+            EXPECT_EQ(outcome.remoteStale, c.remoteStale);
             EXPECT_EQ(outcome.metadata, local.updatedAt > r.updatedAt ? metadataOf(local) : r.metadata());
         }
     }
