@@ -40,11 +40,12 @@ class HttpTransport
 {
 public:
     explicit HttpTransport(NetworkPolicy policy);
-    ~HttpTransport();
+    virtual ~HttpTransport();
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
 
-    QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Virtual so that tests can stand in for the backend without a socket.
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request);
 
     const NetworkPolicy& policy() const { return m_policy; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }

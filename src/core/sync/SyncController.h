@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/sync/RealtimeClient.h"
+#include "core/sync/SyncEngine.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace penlet {
+class OneShotTimer;
+class TimerFactory;
+}
+namespace penlet::shell {
+class AppStore;
+}
+
+namespace penlet::sync {
+
+struct SyncControllerContext
+{
+    SyncEngine& engine;
+    shell::AppStore& app;
+    store::LocalDb& localDb;
+    TimerFactory& timers;
+    // Optional: without it only the timed and requested runs happen.
+    RealtimeClient* realtime = nullptr;
+};
+
+// Decides when the engine syncs and reports how it went in the application store's sync status:
+// a run as soon as the database is open, a user signed in and the key present, then 30 s after
+// each success, 2 s doubling to 5 min after failures, at once on request or when the window shows
+// again, and a pull whenever the realtime feed announces another device's write.
+class SyncController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 PERIODIC_MS = 30000;
+    static constexpr qint64 FIRST_RETRY_MS = 2000;
+    static constexpr qint64 LONGEST_RETRY_MS = 300000;
+
+    explicit SyncController(SyncControllerContext context, QObject* parent = nullptr);
+    ~SyncController() override;
+
+    // One full sync now, unless one is running or the controller is not ready (then nothing).
+    QCoro::Task<void> runSync();
+    // Restarts the retry series and syncs now; what the indicator and the engine's trigger call.
+    QCoro::Task<void> forceSync();
+    // The window was shown or hidden; showing it syncs and restarts the retry series.
+    QCoro::Task<void> setVisible(bool visible);
+    QCoro::Task<void> handleRealtimeChange(RealtimeChange change);
+
+    bool isReady() const { return m_ready; }
+    bool isRunning() const { return m_running; }
+    bool periodicPending() const;
+    bool retryPending() const;
+    // The delay the next failure will wait.
+    qint64 nextRetryDelayMs() const { return m_retryDelayMs; }
+    // The realtime channel while subscribed (for tests and diagnostics).
+    RealtimeChannel* channel() const { return m_channel; }
+
+Q_SIGNALS:
+    // A run finished (successful or not); the CLI's `watch` reports it.
+    void runFinished(bool ok, const penlet::sync::FullSyncResult& result);
+
+private:
+    void updateReadiness();
+    void start();
+    void stop();
+    void subscribeRealtime();
+    void unsubscribeRealtime();
+    void startPeriodic();
+    void startRetry();
+    QCoro::Task<void> afterSuccess(FullSyncResult result);
+    QCoro::Task<void> afterFailure(QString message);
+    QCoro::Task<void> reindexTags(const char* failurePhrase);
+    QCoro::Task<qint64> countConflicts();
+
+    SyncControllerContext m_ctx;
+    std::unique_ptr<OneShotTimer> m_periodic;
+    std::unique_ptr<OneShotTimer> m_retry;
+    qint64 m_retryDelayMs = FIRST_RETRY_MS;
+    bool m_ready = false;
+    bool m_running = false;
+    QPointer<RealtimeChannel> m_channel;
+    // Cleared on destruction, so that a run finishing afterwards touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// What the indicator shows: "conflict" while entries are in conflict, "idle" for a stale
+// "conflict" status, else the status itself; and the label of each state.
+QString syncIndicatorState(const QString& status, int conflictCount);
+QString syncIndicatorLabel(const QString& state);
+
+} // namespace penlet::sync

@@ -1,0 +1,210 @@
+#include "FakeBackend.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace penlet::sync::test {
+
+namespace {
+
+struct Query
+{
+    QString table;
+    QList<QPair<QString, QString>> filters; // column → "op.value"
+    QString order;
+    QString onConflict;
+    QString select;
+};
+
+Query readQuery(const QUrl& url)
+{
+    Query q;
+    q.table = url.path().section(u'/', -1);
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (name == u"order")
+            q.order = value;
+        else if (name == u"on_conflict")
+            q.onConflict = value;
+        else if (name == u"select")
+            q.select = value;
+        else if (name != u"limit")
+            q.filters.append({name, value});
+    }
+    return q;
+}
+
+QString textOf(const QJsonValue& v)
+{
+    return v.isString() ? v.toString() : v.toVariant().toString();
+}
+
+bool matches(const QJsonObject& row, const Query& q)
+{
+    for (const auto& [column, filter] : q.filters) {
+        const QString op = filter.section(u'.', 0, 0);
+        const QString value = filter.section(u'.', 1);
+        const QString have = textOf(row.value(column));
+        if ((op == u"eq" && have != value) || (op == u"gt" && !(have > value)))
+            return false;
+    }
+    return true;
+}
+
+QJsonObject project(const QJsonObject& row, const QString& select)
+{
+    if (select.isEmpty() || select == u"*")
+        return row;
+    QJsonObject out;
+    for (const QString& column : select.split(u','))
+        out.insert(column, row.value(column));
+    return out;
+}
+
+bool wantsRows(const HttpRequest& request)
+{
+    for (const auto& [name, value] : request.headers)
+        if (name == "Prefer" && value.contains("return=representation"))
+            return true;
+    return false;
+}
+
+QList<QJsonObject> bodyRows(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    QList<QJsonObject> rows;
+    if (doc.isArray()) {
+        for (const QJsonValue& v : doc.array())
+            rows.append(v.toObject());
+    } else {
+        rows.append(doc.object());
+    }
+    return rows;
+}
+
+QJsonArray toArray(const QList<QJsonObject>& rows, const QString& select = {})
+{
+    QJsonArray array;
+    for (const QJsonObject& row : rows)
+        array.append(project(row, select));
+    return array;
+}
+
+} // namespace
+
+HttpResponse jsonResponse(int status, const QJsonValue& body)
+{
+    HttpResponse response;
+    response.status = status;
+    if (body.isArray())
+        response.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    else if (body.isObject())
+        response.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    return response;
+}
+
+FakeBackend::FakeBackend() : HttpTransport(NetworkPolicy(QUrl(QStringLiteral("http://127.0.0.1:9")))) {}
+
+int FakeBackend::countRequests(const QByteArray& method, const QString& table) const
+{
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const HttpRequest& r) {
+        return r.method == method && r.url.path().endsWith(u'/' + table);
+    }));
+}
+
+QCoro::Task<HttpResponse> FakeBackend::send(HttpRequest request)
+{
+    requests.append(request);
+    HttpResponse response = handle(request);
+    co_return response;
+}
+
+HttpResponse FakeBackend::handle(const HttpRequest& request)
+{
+    if (intercept) {
+        if (auto answer = intercept(request))
+            return *answer;
+    }
+    if (offline) {
+        HttpResponse none;
+        none.failure = QStringLiteral("Connection refused");
+        return none;
+    }
+    const Query q = readQuery(request.url);
+    QList<QJsonObject>& rows = tables[q.table];
+
+    if (request.method == "GET") {
+        QList<QJsonObject> found;
+        for (const QJsonObject& row : rows)
+            if (matches(row, q))
+                found.append(row);
+        if (!q.order.isEmpty()) {
+            const QString column = q.order.section(u'.', 0, 0);
+            const bool ascending = q.order.section(u'.', 1) != u"desc";
+            std::stable_sort(found.begin(), found.end(), [&](const QJsonObject& a, const QJsonObject& b) {
+                return ascending ? textOf(a.value(column)) < textOf(b.value(column))
+                                 : textOf(b.value(column)) < textOf(a.value(column));
+            });
+        }
+        return jsonResponse(200, toArray(found, q.select));
+    }
+
+    const QList<QJsonObject> incoming = bodyRows(request.body);
+    if (q.table == u"encrypted_entries" && request.method != "DELETE") {
+        for (const QJsonObject& row : incoming)
+            for (const QString& column : missingColumns)
+                if (row.contains(column))
+                    return jsonResponse(400, QJsonObject{{QStringLiteral("code"), QStringLiteral("PGRST204")},
+                                                         {QStringLiteral("message"),
+                                                          QStringLiteral("Could not find the '%1' column of "
+                                                                         "'encrypted_entries' in the schema cache")
+                                                              .arg(column)}});
+    }
+
+    if (request.method == "POST") {
+        QList<QJsonObject> stored;
+        const QStringList keys = q.onConflict.isEmpty() ? QStringList{QStringLiteral("id")} : q.onConflict.split(u',');
+        for (const QJsonObject& row : incoming) {
+            const auto same = std::find_if(rows.begin(), rows.end(), [&](const QJsonObject& have) {
+                return std::all_of(keys.begin(), keys.end(), [&](const QString& k) {
+                    return row.contains(k) && have.value(k) == row.value(k);
+                });
+            });
+            if (same != rows.end() && q.onConflict.isEmpty())
+                return jsonResponse(409, QJsonObject{{QStringLiteral("code"), QStringLiteral("23505")},
+                                                     {QStringLiteral("message"),
+                                                      QStringLiteral("duplicate key value violates unique constraint "
+                                                                     "\"%1_pkey\"")
+                                                          .arg(q.table)}});
+            if (same != rows.end()) {
+                for (auto it = row.begin(); it != row.end(); ++it)
+                    same->insert(it.key(), it.value());
+                stored.append(*same);
+            } else {
+                rows.append(row);
+                stored.append(row);
+            }
+        }
+        return wantsRows(request) ? jsonResponse(201, toArray(stored)) : jsonResponse(201, QJsonValue());
+    }
+    if (request.method == "PATCH") {
+        QList<QJsonObject> changed;
+        const QJsonObject changes = incoming.value(0);
+        for (QJsonObject& row : rows) {
+            if (!matches(row, q))
+                continue;
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                row.insert(it.key(), it.value());
+            changed.append(row);
+        }
+        return wantsRows(request) ? jsonResponse(200, toArray(changed)) : jsonResponse(204, QJsonValue());
+    }
+    if (request.method == "DELETE") {
+        rows.removeIf([&](const QJsonObject& row) { return matches(row, q); });
+        return jsonResponse(204, QJsonValue());
+    }
+    return jsonResponse(405, QJsonObject{{QStringLiteral("message"), QStringLiteral("method not allowed")}});
+}
+
+} // namespace penlet::sync::test
