@@ -1,4 +1,5 @@
-#include "cli/CliSession.h"
+#include "SyncDevice.h"
+#include "core/common/Timers.h"
 #include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SyncBookkeeping.h"
@@ -14,78 +15,6 @@ namespace penlet {
 namespace {
 
 using penlet::test::await;
-
-// One installation with its own data folder, clock and sync engine; the key is held in memory.
-struct Device
-{
-    Device(const penlet::test::ServerProcess& server, const QString& email)
-    {
-        shell::LaunchConfig config;
-        config.databaseDir = dir.path();
-        config.preferencesFile = dir.filePath(QStringLiteral("preferences.json"));
-        config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-        config.backendKey = QString::fromStdString(server.key());
-        session = std::make_unique<cli::CliSession>(config, clock);
-        await(session->auth.start());
-        EXPECT_FALSE(await(session->auth.requestOtp(email)).has_value());
-        const QString code = QString::fromStdString(server.latestCode(email.toStdString()));
-        const auto error = await(session->auth.verifyOtp(email, code));
-        EXPECT_FALSE(error.has_value());
-        engine = std::make_unique<sync::SyncEngine>(sync::SyncEngineContext{
-            session->localDb,
-            session->backend.rest(),
-            [this]() { return session->backend.auth().getSession(); },
-            [this]() { return key; },
-            clock,
-        });
-    }
-
-    template <typename Fn>
-    auto onDb(Fn fn)
-    {
-        const bridge::DatabaseHandle db = await(session->localDb.getDb());
-        return await(db.job(std::move(fn)));
-    }
-
-    QString create(const QString& text)
-    {
-        clock.advanceMs(1000);
-        const QByteArray k = key;
-        const Clock& c = clock;
-        return onDb([&c, k, text](bridge::Connection& db) {
-            const store::EntryRecord entry = store::createEntry(db, c, std::nullopt, QStringLiteral("note"), k);
-            store::updateEntryContent(db, c, entry.id, text, k);
-            return entry.id;
-        });
-    }
-
-    void edit(const QString& id, const QString& text)
-    {
-        clock.advanceMs(1000);
-        const QByteArray k = key;
-        const Clock& c = clock;
-        onDb([&c, k, id, text](bridge::Connection& db) { store::updateEntryContent(db, c, id, text, k); });
-    }
-
-    std::optional<store::EntryRecord> row(const QString& id)
-    {
-        return onDb([id](bridge::Connection& db) { return store::getEntryById(db, id); });
-    }
-
-    QString text(const QString& id)
-    {
-        const auto entry = row(id);
-        return entry ? crypto::decrypt({entry->encryptedBlob, entry->nonce}, key) : QString();
-    }
-
-    sync::FullSyncResult sync() { return await(engine->fullSync()); }
-
-    ManualClock clock{QDateTime::currentDateTimeUtc()};
-    QByteArray key = QByteArray(32, 'k');
-    penlet::test::TempDir dir;
-    std::unique_ptr<cli::CliSession> session;
-    std::unique_ptr<sync::SyncEngine> engine;
-};
 
 using SyncTest = penlet::test::SharedServerTest;
 
@@ -209,6 +138,44 @@ TEST_F(SyncTest, IdenticalTextsHeal)
     EXPECT_EQ(healed.updatedAt, a.row(id)->updatedAt);
     EXPECT_EQ(healed.baseUpdatedAt, healed.updatedAt);
     EXPECT_EQ(b.text(id), QStringLiteral("same words\n")); // its own body stays
+}
+
+// B's controller runs with real timers; A's edits reach it through the realtime feed alone, long
+// before its next periodic run. B's own pushes come back over the feed too, and cause no pull.
+TEST_F(SyncTest, RealtimeBringsEditsWithinTwoSecondsAndIgnoresOurOwnEcho)
+{
+    Device a(*server, QStringLiteral("live@example.org"));
+    Device b(*server, QStringLiteral("live@example.org"));
+    b.clock.set(a.clock.now());
+    sync::SyncController& controller = b.startController(systemTimers());
+    ASSERT_TRUE(waitUntil([&] {
+        return controller.channel() && controller.channel()->status() == u"SUBSCRIBED" && !controller.isRunning();
+    }));
+    int realtimePulls = 0;
+    QObject::connect(&controller, &sync::SyncController::realtimePulled, [&](int) { ++realtimePulls; });
+
+    const QString id = a.create(QStringLiteral("# Live\nfrom A"));
+    a.sync();
+    QElapsedTimer arrival;
+    arrival.start();
+    ASSERT_TRUE(waitUntil([&] { return b.row(id).has_value(); }, 2000));
+    EXPECT_LT(arrival.elapsed(), 2000);
+    EXPECT_EQ(b.text(id), QStringLiteral("# Live\nfrom A"));
+    EXPECT_EQ(realtimePulls, 1);
+    EXPECT_TRUE(controller.periodicPending()); // no full run was needed
+
+    a.edit(id, QStringLiteral("# Live\nedited on A"));
+    a.sync();
+    ASSERT_TRUE(waitUntil([&] { return b.text(id) == u"# Live\nedited on A"; }, 2000));
+    const int before = realtimePulls;
+
+    b.clock.set(a.clock.now()); // clocks that agree: B's edit is the newest version
+    b.edit(id, QStringLiteral("# Live\nedited on B"));
+    await(controller.forceSync());
+    EXPECT_EQ(b.row(id)->syncStatus, QStringLiteral("synced"));
+    waitUntil([] { return false; }, 1000); // the echo arrives meanwhile
+    EXPECT_EQ(realtimePulls, before);
+    EXPECT_EQ(b.session->app.syncStatus(), QStringLiteral("idle"));
 }
 
 TEST_F(SyncTest, DeletedForeverStaysDeleted)

@@ -250,6 +250,10 @@ QCoro::Task<RestResult> SyncEngine::sendEntry(Write kind, QJsonObject row, QStri
 
 QCoro::Task<RestResult> SyncEngine::writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt)
 {
+    // Remembered before sending: the backend announces the write on the realtime feed as it
+    // stores it, and that echo can be read before the answer to this request. A version that
+    // never got written cannot echo, so remembering it early is harmless.
+    m_recent.remember(row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("updated_at")).toString());
     auto sending = sendEntry(kind, row, userId, baseUpdatedAt);
     RestResult result = co_await sending;
     // An older backend table names the column it lacks; drop it and try again, once per column.

@@ -141,9 +141,16 @@ void RealtimeClient::setAuth(const QString& accessToken)
     if (!isConnected())
         return;
     for (const auto& channel : std::as_const(m_channels)) {
-        if (channel && channel->m_status == u"SUBSCRIBED")
+        if (!channel)
+            continue;
+        if (channel->m_status == u"SUBSCRIBED") {
             send(channel->m_joinRef, channel->m_topic, QStringLiteral("access_token"),
                  {{QStringLiteral("access_token"), currentToken()}}, nextRef());
+        } else if (channel->m_rejoin.isActive()) {
+            // Refused or ended, likely for its old token: the new one may be accepted now.
+            channel->m_rejoin.stop();
+            join(channel);
+        }
     }
 }
 
@@ -314,8 +321,12 @@ void RealtimeClient::onMessage(const QString& text)
             change.oldRecord = convertRecord(columns, data.value(QStringLiteral("old_record")).toObject());
         Q_EMIT channel->change(change);
     } else if (event == u"phx_close") {
+        // The server ended a channel this client still wants (its token expired or was refused):
+        // join again after the back-off, or at once when a new token arrives.
         channel->m_joinRef.clear();
+        channel->m_joinTimeout.stop();
         channel->setStatus(QStringLiteral("CLOSED"));
+        scheduleRejoin(channel);
     } else if (event == u"phx_error") {
         channel->m_joinRef.clear();
         channel->setStatus(QStringLiteral("CHANNEL_ERROR"), QStringLiteral("channel error"));

@@ -263,6 +263,7 @@ QCoro::Task<void> SyncController::handleRealtimeChange(RealtimeChange change)
         const PullResult pull = co_await pulling;
         if (!*alive)
             co_return;
+        Q_EMIT realtimePulled(pull.pulled);
         if (pull.pulled > 0) {
             m_ctx.app.bumpSyncVersion();
             auto indexing = reindexTags("Tag indexing after realtime pull failed:");

@@ -64,6 +64,8 @@ public:
 Q_SIGNALS:
     // A run finished (successful or not); the CLI's `watch` reports it.
     void runFinished(bool ok, const penlet::sync::FullSyncResult& result);
+    // A realtime change led to a pull that brought `pulled` changes.
+    void realtimePulled(int pulled);
 
 private:
     void updateReadiness();
