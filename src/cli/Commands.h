@@ -14,6 +14,7 @@ enum ExitCode : int {
     EXIT_USAGE = 2,       // unknown command or bad arguments
     EXIT_SIGNED_OUT = 3,  // the command needs a signed-in account
     EXIT_LOCKED = 4,      // the command needs the master key
+    EXIT_OFFLINE = 5,     // the server could not be reached
 };
 
 struct Command
@@ -28,5 +29,6 @@ const QList<Command>& commands();
 // The command groups, one file each.
 QList<Command> entryCommands();
 QList<Command> tagCommands();
+QList<Command> syncCommands();
 
 } // namespace penlet::cli

@@ -23,7 +23,7 @@ QString usage()
         text += QStringLiteral("  ") + c.name.leftJustified(12) + c.help.section(u'\n', 0, 0) + u'\n';
     text += QStringLiteral(
         "\nSecrets (codes, passphrases, recovery phrases) are read from standard input only.\n"
-        "Exit codes: 0 ok, 1 failed, 2 usage, 3 not signed in, 4 locked.\n"
+        "Exit codes: 0 ok, 1 failed, 2 usage, 3 not signed in, 4 locked, 5 server unreachable.\n"
         "Environment: PENLET_DATA_DIR, PENLET_BACKEND_URL, PENLET_BACKEND_KEY.\n");
     return text;
 }

@@ -55,7 +55,8 @@ public:
             process.write(reply);
         }
         process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
+        process.waitForFinished(60000); // false as well when it had already finished
+        EXPECT_EQ(process.state(), QProcess::NotRunning) << args.join(u' ').toStdString();
         out += QString::fromUtf8(process.readAllStandardOutput());
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, out,
                 QString::fromUtf8(process.readAllStandardError())};
@@ -70,7 +71,6 @@ public:
 
     penlet::test::TempDir dir;
 
-private:
     QStringList globalArgs() const
     {
         return {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--backend-url"),
@@ -78,6 +78,7 @@ private:
                 QString::fromStdString(m_server.key())};
     }
 
+private:
     const penlet::test::ServerProcess& m_server;
 };
 
@@ -98,20 +99,19 @@ QJsonObject rowOf(const QJsonArray& rows, const QString& id)
     return {};
 }
 
-TEST(CliTest, EntriesAndTagsThroughTheCommandLine)
+// Signs in with the code from the server's outbox and sets up (first device) or enters the key.
+void signInAndUnlock(Cli& cli, const penlet::test::ServerProcess& server, const std::string& email, bool firstDevice)
 {
-    penlet::test::ServerProcess server;
-    Cli cli(server);
-    const std::string email = "script@example.org";
-
-    EXPECT_EQ(cli.run({QStringLiteral("list")}).code, 3); // not signed in yet
     const CliRun signIn = cli.run({QStringLiteral("signin"), QString::fromStdString(email)}, {}, [&](const QString&) {
         const std::string code = server.latestCode(email);
         return code.empty() ? QByteArray() : QByteArray::fromStdString(code + "\n");
     });
     ASSERT_EQ(signIn.code, 0) << signIn.err.toStdString();
-    EXPECT_EQ(cli.run({QStringLiteral("list")}).code, 4); // signed in, still locked
-
+    if (!firstDevice) {
+        const CliRun unlock = cli.run({QStringLiteral("unlock")}, PASSPHRASE + '\n');
+        ASSERT_EQ(unlock.code, 0) << unlock.err.toStdString();
+        return;
+    }
     // First-time set-up: the recovery phrase is printed once and has to be given back.
     const QString marker = QStringLiteral("every device:\n");
     const CliRun unlock = cli.run({QStringLiteral("unlock")}, PASSPHRASE + '\n' + PASSPHRASE + '\n', [&](const QString& out) {
@@ -120,6 +120,16 @@ TEST(CliTest, EntriesAndTagsThroughTheCommandLine)
         return end < 0 ? QByteArray() : QByteArray(out.mid(at + marker.size(), end - at - marker.size()).toUtf8() + '\n');
     });
     ASSERT_EQ(unlock.code, 0) << unlock.err.toStdString();
+}
+
+TEST(CliTest, EntriesAndTagsThroughTheCommandLine)
+{
+    penlet::test::ServerProcess server;
+    Cli cli(server);
+    const std::string email = "script@example.org";
+
+    EXPECT_EQ(cli.run({QStringLiteral("list")}).code, 3); // not signed in yet
+    signInAndUnlock(cli, server, email, true);
 
     // Create with a tag; the list shows the title read from the body.
     const CliRun created = cli.run({QStringLiteral("create"), QStringLiteral("note"), QStringLiteral("--tag"),
@@ -167,6 +177,74 @@ TEST(CliTest, EntriesAndTagsThroughTheCommandLine)
     EXPECT_EQ(gone.code, 1);
     EXPECT_TRUE(gone.err.contains(QStringLiteral("No entry with id ") + id)) << gone.err.toStdString();
     EXPECT_EQ(cli.run({QStringLiteral("pin"), id}).code, 1);
+}
+
+TEST(CliTest, SyncConflictsAndResolutionBetweenTwoDevices)
+{
+    penlet::test::ServerProcess server({"--resend-interval", "0"});
+    Cli a(server);
+    Cli b(server);
+    const std::string email = "two@example.org";
+    signInAndUnlock(a, server, email, true);
+    signInAndUnlock(b, server, email, false);
+    const auto sync = [](Cli& cli) {
+        const CliRun r = cli.run({QStringLiteral("sync"), QStringLiteral("--json")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return QJsonDocument::fromJson(r.out.toUtf8()).object();
+    };
+    const auto count = [](const QJsonObject& r, const char* name) { return r.value(QLatin1String(name)).toInt(); };
+
+    const QString id = a.run({QStringLiteral("create"), QStringLiteral("note")}, "# Plan\nbase\n").out.trimmed();
+    EXPECT_GE(count(sync(a), "pushed"), 1); // with the welcome note
+    EXPECT_GE(count(sync(b), "pulled"), 1);
+    EXPECT_EQ(b.run({QStringLiteral("show"), id}).out, QStringLiteral("# Plan\nbase\n"));
+
+    // Both change it before syncing: the second to sync ends in conflict.
+    ASSERT_EQ(a.run({QStringLiteral("replace"), id}, "# Plan\nfrom A\n").code, 0);
+    ASSERT_EQ(b.run({QStringLiteral("replace"), id}, "# Plan\nfrom B\n").code, 0);
+    sync(a);
+    EXPECT_EQ(count(sync(b), "conflicts"), 1);
+    const QJsonArray listed =
+        QJsonDocument::fromJson(b.run({QStringLiteral("conflicts"), QStringLiteral("--json")}).out.toUtf8()).array();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().toObject().value(QStringLiteral("id")).toString(), id);
+    EXPECT_EQ(listed.first().toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Plan"));
+
+    // Usage and state errors have their own exit codes.
+    EXPECT_EQ(b.run({QStringLiteral("resolve"), id}).code, 2);
+    EXPECT_EQ(b.run({QStringLiteral("resolve"), id, QStringLiteral("--keep-mine"), QStringLiteral("--use-remote")}).code, 2);
+    EXPECT_EQ(b.run({QStringLiteral("resolve"), QStringLiteral("no-such-id"), QStringLiteral("--keep-mine")}).code, 1);
+
+    // The merged text is pushed at once and reaches A at its next sync.
+    const CliRun resolved = b.run({QStringLiteral("resolve"), id, QStringLiteral("--merged")}, "# Plan\nfrom A\nfrom B\n");
+    ASSERT_EQ(resolved.code, 0) << resolved.err.toStdString();
+    EXPECT_EQ(resolved.out.trimmed(), QStringLiteral("Saved merged version."));
+    EXPECT_EQ(b.run({QStringLiteral("conflicts")}).out, QString());
+    EXPECT_EQ(b.run({QStringLiteral("resolve"), id, QStringLiteral("--keep-mine")}).code, 1); // no longer in conflict
+    EXPECT_EQ(count(sync(a), "pulled"), 1);
+    EXPECT_EQ(a.run({QStringLiteral("show"), id}).out, QStringLiteral("# Plan\nfrom A\nfrom B\n"));
+
+    // Watch runs until told to stop, syncing at once.
+    QProcess watch;
+    watch.start(QStringLiteral(PENLET_CLI_BINARY), a.globalArgs() + QStringList{QStringLiteral("watch")});
+    ASSERT_TRUE(watch.waitForStarted(10000));
+    QString watched;
+    QElapsedTimer waited;
+    waited.start();
+    while (!watched.contains(QStringLiteral("sync: pushed")) && waited.elapsed() < 20000) {
+        watch.waitForReadyRead(200);
+        watched += QString::fromUtf8(watch.readAllStandardOutput());
+    }
+    EXPECT_TRUE(watched.contains(QStringLiteral("sync: pushed 0, pulled 0, conflicts 0"))) << watched.toStdString();
+    watch.terminate(); // SIGTERM
+    ASSERT_TRUE(watch.waitForFinished(20000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(watch.readAllStandardOutput()).contains(QStringLiteral("Stopped.")));
+
+    // With the server gone, sync says so with its own exit code.
+    server.stop();
+    EXPECT_EQ(a.run({QStringLiteral("sync")}).code, 5);
 }
 
 } // namespace

@@ -113,6 +113,7 @@ void SyncController::startPeriodic()
 void SyncController::startRetry()
 {
     const qint64 delay = m_retryDelayMs;
+    m_pendingRetryMs = delay;
     m_retryDelayMs = std::min(m_retryDelayMs * 2, LONGEST_RETRY_MS);
     m_retry->start(delay, [this] { runSync(); });
 }

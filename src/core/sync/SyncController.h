@@ -58,6 +58,8 @@ public:
     bool retryPending() const;
     // The delay the next failure will wait.
     qint64 nextRetryDelayMs() const { return m_retryDelayMs; }
+    // The delay of the retry now pending (after the last failure).
+    qint64 pendingRetryDelayMs() const { return m_pendingRetryMs; }
     // The realtime channel while subscribed (for tests and diagnostics).
     RealtimeChannel* channel() const { return m_channel; }
 
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<OneShotTimer> m_periodic;
     std::unique_ptr<OneShotTimer> m_retry;
     qint64 m_retryDelayMs = FIRST_RETRY_MS;
+    qint64 m_pendingRetryMs = 0;
     bool m_ready = false;
     bool m_running = false;
     QPointer<RealtimeChannel> m_channel;
