@@ -102,13 +102,20 @@ struct Device
     sync::FullSyncResult sync() { return await(engine->fullSync()); }
 
     // The controller as the application runs it: unlocked, database open, realtime on.
-    sync::SyncController& startController(TimerFactory& timers)
+    sync::SyncController& startController(TimerFactory& timers, bool realtime = true)
     {
         controller = std::make_unique<sync::SyncController>(sync::SyncControllerContext{
-            *engine, session->app, session->localDb, timers, &session->backend.realtime()});
+            *engine, session->app, session->localDb, timers, realtime ? &session->backend.realtime() : nullptr});
         session->app.setMasterKey(crypto::MasterKey::fromBytes(key));
         await(session->app.initDb(session->localDb));
+        settle();
         return *controller;
+    }
+
+    // Lets a run that a timer or a signal started finish.
+    void settle()
+    {
+        waitUntil([this] { return !controller->isRunning(); });
     }
 
     ManualClock clock{QDateTime::currentDateTimeUtc()};

@@ -1,5 +1,7 @@
 #include "SyncDevice.h"
 #include "core/common/Timers.h"
+#include "core/store/SettingsRows.h"
+#include "core/store/TagOrder.h"
 #include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SyncBookkeeping.h"
@@ -201,6 +203,182 @@ TEST_F(SyncTest, DeletedForeverStaysDeleted)
     a.sync();
     await(a.engine->pullRemoteEntries(QString())); // from the very beginning
     EXPECT_FALSE(a.row(id));
+}
+
+// Both change the same entry before syncing; the second to sync keeps both texts in conflict.
+// Each way of resolving it is pushed and ends with one text on both devices.
+TEST_F(SyncTest, ResolvedConflictsPushAndConverge)
+{
+    using Resolve = std::function<void(bridge::Connection&, Device&, const QString&)>;
+    const struct
+    {
+        const char* name;
+        Resolve resolve;
+        QString expected;
+        int pushed;
+    } cases[] = {
+        {"keep mine", [](bridge::Connection& db, Device& d, const QString& id) { store::resolveConflictKeepMine(db, d.clock, id); },
+         QStringLiteral("written on B"), 1},
+        {"use remote", [](bridge::Connection& db, Device&, const QString& id) { store::resolveConflictUseRemote(db, id); },
+         QStringLiteral("written on A"), 0},
+        {"merged",
+         [](bridge::Connection& db, Device& d, const QString& id) {
+             store::resolveConflictWithMerged(db, d.clock, id, QStringLiteral("written on A\nwritten on B"), d.key);
+         },
+         QStringLiteral("written on A\nwritten on B"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString email = QStringLiteral("resolve-%1@example.org").arg(c.pushed * 10 + c.expected.size());
+        Device a(*server, email);
+        Device b(*server, email);
+        const QString id = a.create(QStringLiteral("base"));
+        b.clock.set(a.clock.now());
+        a.sync();
+        b.sync();
+        a.edit(id, QStringLiteral("written on A"));
+        b.edit(id, QStringLiteral("written on B"));
+        a.sync();
+        ASSERT_EQ(b.sync().conflictCount, 1);
+
+        b.clock.advanceMs(1000);
+        b.onDb([&](bridge::Connection& db) { c.resolve(db, b, id); });
+        const sync::FullSyncResult pushed = b.sync();
+        EXPECT_EQ(pushed.pushed, c.pushed);
+        EXPECT_EQ(pushed.conflictCount, 0);
+        for (Device* d : {&a, &b})
+            d->clock.advanceMs(6000); // past the echo window
+        a.sync();
+        b.sync();
+        for (Device* d : {&a, &b}) {
+            EXPECT_EQ(d->text(id), c.expected);
+            EXPECT_EQ(d->row(id)->syncStatus, QStringLiteral("synced"));
+        }
+        EXPECT_EQ(a.row(id)->updatedAt, b.row(id)->updatedAt);
+    }
+}
+
+// A synchronised setting and the tag order, changed on both devices: whichever changed last wins
+// everywhere, whichever device syncs first.
+TEST_F(SyncTest, SettingsAndTagOrderConvergeToTheLastWriter)
+{
+    const struct
+    {
+        const char* name;
+        qint64 aAtMs;
+        qint64 bAtMs;
+    } cases[] = {{"the device syncing second wrote later", 1000, 2000}, {"the device syncing first wrote later", 2000, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString email = QStringLiteral("settings-%1@example.org").arg(c.aAtMs);
+        Device a(*server, email);
+        Device b(*server, email);
+        b.clock.set(a.clock.now());
+        const auto write = [](Device& d, qint64 atMs, const QString& size, const QStringList& order) {
+            d.clock.advanceMs(atMs);
+            d.onDb([&](bridge::Connection& db) {
+                store::setSetting(db, d.clock, QStringLiteral("editorFontSize"), size);
+                store::setTagOrder(db, d.clock, QString(), order);
+            });
+        };
+        write(a, c.aAtMs, QStringLiteral("18"), {QStringLiteral("alpha"), QStringLiteral("beta")});
+        write(b, c.bAtMs, QStringLiteral("20"), {QStringLiteral("beta"), QStringLiteral("alpha")});
+        a.sync();
+        b.sync();
+        a.sync();
+        const bool bWins = c.bAtMs > c.aAtMs;
+        for (Device* d : {&a, &b}) {
+            EXPECT_EQ(d->onDb([](bridge::Connection& db) { return store::getSetting(db, QStringLiteral("editorFontSize")); }),
+                      bWins ? QStringLiteral("20") : QStringLiteral("18"));
+            const store::TagOrderMap order = d->onDb([](bridge::Connection& db) { return store::getTagOrderMap(db); });
+            EXPECT_EQ(order.value(QString()).indexOf(QStringLiteral("beta")), bWins ? 0 : 1);
+        }
+    }
+}
+
+// A server that goes away: "offline", retries after 2, 4, 8 s on the controller's clock, the edit
+// kept, and everything converges once the server is back.
+TEST(SyncRecoveryTest, OfflineRetriesThenConverges)
+{
+    penlet::test::ServerProcess server({"--resend-interval", "0"});
+    Device a(server, QStringLiteral("offline@example.org"));
+    Device b(server, QStringLiteral("offline@example.org"));
+    ManualTimers timers(a.clock);
+    sync::SyncController& controller = a.startController(timers, false);
+    ASSERT_EQ(a.session->app.syncStatus(), QStringLiteral("idle"));
+
+    const int port = server.port();
+    server.stop();
+    const QString id = a.create(QStringLiteral("written while offline"));
+    await(controller.forceSync());
+    EXPECT_EQ(a.session->app.syncStatus(), QStringLiteral("offline"));
+    for (const qint64 delay : {2000, 4000, 8000}) {
+        ASSERT_EQ(timers.nextDueInMs(), delay);
+        timers.advanceMs(delay);
+        a.settle();
+        EXPECT_EQ(a.session->app.syncStatus(), QStringLiteral("offline"));
+        EXPECT_EQ(a.row(id)->syncStatus, QStringLiteral("dirty"));
+    }
+
+    penlet::test::ServerProcess again({"--listen", "127.0.0.1:" + std::to_string(port)}, server.dataDir());
+    timers.advanceMs(16000);
+    a.settle();
+    EXPECT_EQ(a.session->app.syncStatus(), QStringLiteral("idle"));
+    EXPECT_EQ(a.row(id)->syncStatus, QStringLiteral("synced"));
+    EXPECT_TRUE(controller.periodicPending());
+    EXPECT_EQ(b.sync().pulled, 1);
+    EXPECT_EQ(b.text(id), QStringLiteral("written while offline"));
+}
+
+// The server stored a push but died before answering it: the device still holds the entry as
+// unsent. Its next push must recognise its own write: no duplicate, nothing lost.
+TEST(SyncRecoveryTest, APushWhoseAnswerWasLostIsNotRepeated)
+{
+    const struct
+    {
+        const char* name;
+        bool known; // an update of an entry the server had, else a first insert
+    } cases[] = {{"insert", false}, {"update", true}};
+    penlet::test::ServerProcess server({"--resend-interval", "0"});
+    const int port = server.port();
+    std::unique_ptr<penlet::test::ServerProcess> running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const penlet::test::ServerProcess& current = running ? *running : server;
+        const QString email = QStringLiteral("lost-%1@example.org").arg(c.known);
+        Device a(current, email);
+        Device b(current, email);
+        const QString id = a.create(QStringLiteral("first"));
+        QString base;
+        if (c.known) {
+            a.sync();
+            base = a.row(id)->updatedAt;
+            a.edit(id, QStringLiteral("second"));
+        }
+        a.sync();
+        // Back to the state before the answer arrived.
+        a.onDb([&](bridge::Connection& db) {
+            db.run(QStringLiteral("UPDATE entries SET sync_status = 'dirty', base_updated_at = ? WHERE id = ?"),
+                   {c.known ? QVariant(base) : QVariant(), id});
+        });
+        if (running)
+            running->crash();
+        else
+            server.crash();
+        running = std::make_unique<penlet::test::ServerProcess>(
+            std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port), "--resend-interval", "0"},
+            server.dataDir());
+
+        a.clock.advanceMs(6000); // past the echo window
+        const sync::FullSyncResult again = a.sync();
+        EXPECT_EQ(again.conflictCount, 0);
+        const store::EntryRecord mine = *a.row(id);
+        EXPECT_EQ(mine.syncStatus, QStringLiteral("synced"));
+        EXPECT_EQ(mine.baseUpdatedAt, mine.updatedAt);
+        EXPECT_EQ(b.sync().pulled, 1); // one row, not two
+        EXPECT_EQ(b.text(id), a.text(id));
+        EXPECT_EQ(b.row(id)->updatedAt, mine.updatedAt);
+    }
 }
 
 } // namespace

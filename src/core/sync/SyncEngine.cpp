@@ -46,15 +46,19 @@ QCoro::Task<FullSyncResult> SyncEngine::fullSync()
     auto dbWork1 = onDb([](bridge::Connection& db) { return store::getConflictCount(db); });
     result.conflictCount = co_await dbWork1;
 
+    // Settings and tag order pull before they push: the backend's upsert overwrites whatever it
+    // holds, so a row changed here earlier than on another device must first lose to that newer
+    // row locally (the pull keeps only newer local rows), or it would overwrite it on the backend
+    // while the other device keeps its own value.
     try {
-        auto settingsOut = pushDirtySettings();
-        co_await settingsOut;
         auto settingsIn = pullRemoteSettings();
         co_await settingsIn;
-        auto orderOut = pushDirtyTagOrder();
-        co_await orderOut;
+        auto settingsOut = pushDirtySettings();
+        co_await settingsOut;
         auto orderIn = pullRemoteTagOrder();
         co_await orderIn;
+        auto orderOut = pushDirtyTagOrder();
+        co_await orderOut;
     } catch (const std::exception& error) {
         qWarning() << "Tag order / settings sync failed:" << error.what();
     }

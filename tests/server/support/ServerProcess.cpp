@@ -119,6 +119,18 @@ int ServerProcess::stop()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ServerProcess::crash()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
 std::string ServerProcess::latestCode(const std::string& email) const
 {
     std::string newest;

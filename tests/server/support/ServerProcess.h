@@ -23,6 +23,8 @@ public:
     std::string output();
     // Sends SIGTERM and gives the exit code (-1 when it did not exit normally).
     int stop();
+    // Kills it without warning (SIGKILL), as a crash or a power cut would.
+    void crash();
     // The code of the newest outbox message to this address (empty when none).
     std::string latestCode(const std::string& email) const;
     int outboxCount() const;
