@@ -1,0 +1,198 @@
+#include "EngineFixture.h"
+
+#include "core/store/EntryRepository.h"
+#include "core/store/SettingsRows.h"
+#include "core/store/SyncBookkeeping.h"
+
+namespace penlet::sync::test {
+namespace {
+
+using penlet::test::await;
+
+class SyncEngineTest : public EngineFixture
+{
+protected:
+    std::optional<QString> mark()
+    {
+        return onDb([](bridge::Connection& db) { return store::getSetting(db, QStringLiteral("entries_pulled_at")); });
+    }
+    QString status(const QString& id) { return row(id)->syncStatus; }
+};
+
+TEST_F(SyncEngineTest, WithoutASessionNothingTravels)
+{
+    createNote(QStringLiteral("local only"));
+    onDb([](bridge::Connection& db) {
+        db.run(QStringLiteral("INSERT INTO pending_deletions VALUES ('gone', '2024-01-01T00:00:00.000Z')"));
+    });
+    signedIn = false;
+    const FullSyncResult result = await(engine.fullSync());
+    EXPECT_EQ(result.pushed, 0);
+    EXPECT_EQ(result.pulled, 0);
+    EXPECT_EQ(result.conflictCount, 0);
+    EXPECT_TRUE(backend.requests.isEmpty());
+    EXPECT_EQ(await(engine.flushPendingDeletions()), 0);
+    EXPECT_TRUE(await(engine.pullRemoteEntries()).outcomes.isEmpty());
+}
+
+TEST_F(SyncEngineTest, OwnEchoIsRecognisedForFiveSeconds)
+{
+    const QString id = createNote(QStringLiteral("mine"));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
+    const QString pushed = row(id)->updatedAt;
+    const struct
+    {
+        qint64 afterMs;
+        bool echo;
+    } cases[] = {{0, true}, {4999, true}, {5000, false}};
+    qint64 elapsed = 0;
+    for (const auto& c : cases) {
+        clock.advanceMs(c.afterMs - elapsed);
+        elapsed = c.afterMs;
+        EXPECT_EQ(engine.wasRecentlyPushed(id, pushed), c.echo) << c.afterMs;
+        EXPECT_FALSE(engine.wasRecentlyPushed(id, QStringLiteral("2000-01-01T00:00:00.000Z")));
+    }
+}
+
+TEST_F(SyncEngineTest, ABackendWithoutAColumnIsWrittenWithoutIt)
+{
+    backend.missingColumns = {QStringLiteral("icon")};
+    const QString first = createNote(QStringLiteral("one"));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
+    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), 2); // refused once, naming it
+    EXPECT_FALSE(remote(first)->contains(QStringLiteral("icon")));
+    EXPECT_EQ(status(first), QStringLiteral("synced"));
+
+    // Known absent from then on, for inserts and updates alike.
+    createNote(QStringLiteral("two"));
+    edit(first, QStringLiteral("one, edited"));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 2);
+    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), 3);
+    EXPECT_EQ(backend.countRequests("PATCH", QStringLiteral("encrypted_entries")), 1);
+
+    // Until the scheduler restarts and the flags are probed again.
+    engine.resetColumnAwareCache();
+    edit(first, QStringLiteral("one, again"));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
+    EXPECT_EQ(backend.countRequests("PATCH", QStringLiteral("encrypted_entries")), 3);
+    EXPECT_EQ(text(first), QStringLiteral("one, again"));
+}
+
+TEST_F(SyncEngineTest, TheWatermarkPassesEveryFetchedRow)
+{
+    const QString own = createNote(QStringLiteral("pushed here"));
+    await(engine.pushDirtyEntries());
+    const QString ownStamp = row(own)->updatedAt;
+    const QString later = QStringLiteral("2030-01-01T00:00:00.000Z");
+    const QString other = QStringLiteral("33333333-3333-4333-8333-333333333333");
+    backend.entries().append(remoteRow(other, QStringLiteral("from elsewhere"), later));
+
+    // Our own row is skipped as an echo and the mark still passes it.
+    PullResult pull = await(engine.pullRemoteEntries());
+    EXPECT_EQ(pull.pulled, 1);
+    EXPECT_EQ(pull.outcomes.size(), 1);
+    EXPECT_EQ(mark(), later);
+
+    // Nothing newer: nothing fetched, the setting left as it is.
+    const auto before = onDb([](bridge::Connection& db) {
+        return db.first(QStringLiteral("SELECT * FROM app_settings WHERE key = 'entries_pulled_at'"));
+    });
+    EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 0);
+    EXPECT_EQ(onDb([](bridge::Connection& db) {
+                  return db.first(QStringLiteral("SELECT * FROM app_settings WHERE key = 'entries_pulled_at'"));
+              }),
+              before);
+
+    // An explicit mark overrides the stored one; the watermark never moves back.
+    const QString older = QStringLiteral("44444444-4444-4444-8444-444444444444");
+    backend.entries().append(remoteRow(older, QStringLiteral("older"), QStringLiteral("2025-01-01T00:00:00.000Z")));
+    pull = await(engine.pullRemoteEntries(ownStamp));
+    EXPECT_EQ(pull.pulled, 1);
+    EXPECT_EQ(text(older), QStringLiteral("older"));
+    EXPECT_EQ(mark(), later);
+
+    // The watermarks are this device's own: a dirty one is marked synced, never sent.
+    onDb([this](bridge::Connection& db) { store::setSetting(db, clock, QStringLiteral("entries_pulled_at"), QStringLiteral("x")); });
+    EXPECT_EQ(await(engine.pushDirtySettings()), 0);
+    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("app_settings")), 0);
+    EXPECT_TRUE(onDb([](bridge::Connection& db) { return store::getDirtySettings(db); }).isEmpty());
+}
+
+TEST_F(SyncEngineTest, PendingDeletionsStopOnlyForTheNetwork)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<HttpResponse> answer; // none: the backend's normal answer
+        bool syncFails;
+        bool stillQueued;
+    } cases[] = {
+        {"deleted", std::nullopt, false, false},
+        {"refused", jsonResponse(403, QJsonObject{{QStringLiteral("message"), QStringLiteral("permission denied")}}),
+         false, true},
+        {"offline", HttpResponse{}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = createNote(QStringLiteral("short-lived"));
+        await(engine.pushDirtyEntries());
+        onDb([this, id](bridge::Connection& db) { store::permanentlyDeleteEntry(db, clock, id); });
+        backend.intercept = [&c](const HttpRequest& request) -> std::optional<HttpResponse> {
+            return request.method == "DELETE" ? c.answer : std::nullopt;
+        };
+        bool failed = false;
+        try {
+            await(engine.fullSync());
+        } catch (const std::exception& e) {
+            failed = true;
+            EXPECT_TRUE(isNetworkError(QString::fromUtf8(e.what())));
+        }
+        EXPECT_EQ(failed, c.syncFails);
+        const QStringList queued = onDb([](bridge::Connection& db) { return store::getPendingDeletionIds(db); });
+        EXPECT_EQ(queued.contains(id), c.stillQueued);
+        EXPECT_EQ(remote(id) != nullptr, c.stillQueued);
+        backend.intercept = nullptr;
+        await(engine.flushPendingDeletions());
+    }
+}
+
+TEST_F(SyncEngineTest, AnInsertThatCollidesIsRecovered)
+{
+    const struct
+    {
+        const char* name;
+        std::function<QJsonObject(const store::EntryRecord&)> remoteOf;
+        QString status;
+        int patches;
+    } cases[] = {
+        {"our own earlier insert",
+         [this](const store::EntryRecord& e) {
+             QJsonObject r = remoteRow(e.id, QString(), e.updatedAt);
+             r.insert(QStringLiteral("encrypted_blob"), e.encryptedBlob);
+             r.insert(QStringLiteral("nonce"), e.nonce);
+             return r;
+         },
+         QStringLiteral("synced"), 0},
+        {"an older remote", [this](const store::EntryRecord& e) { return remoteRow(e.id, QStringLiteral("old"), QStringLiteral("2000-01-01T00:00:00.000Z")); },
+         QStringLiteral("synced"), 1},
+        {"a newer remote with another text",
+         [this](const store::EntryRecord& e) { return remoteRow(e.id, QStringLiteral("theirs"), QStringLiteral("2030-01-01T00:00:00.000Z")); },
+         QStringLiteral("conflict"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.requests.clear();
+        const QString id = createNote(QStringLiteral("mine"));
+        backend.entries().append(c.remoteOf(*row(id)));
+        EXPECT_EQ(await(engine.pushDirtyEntries()), c.status == u"synced" ? 1 : 0);
+        EXPECT_EQ(status(id), c.status);
+        EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), 1);
+        EXPECT_EQ(backend.countRequests("PATCH", QStringLiteral("encrypted_entries")), c.patches);
+        if (c.status == u"synced") {
+            EXPECT_EQ(remote(id)->value(QStringLiteral("encrypted_blob")).toString(), row(id)->encryptedBlob);
+        }
+    }
+}
+
+} // namespace
+} // namespace penlet::sync::test
