@@ -96,76 +96,64 @@ QCoro::Task<int> SyncEngine::pushDirtyTagOrder()
 
 QCoro::Task<int> SyncEngine::pullRemoteSettings()
 {
-    const std::optional<QString> user = co_await userId();
-    if (!user)
-        co_return 0;
-    auto dbWork5 = onDb([](bridge::Connection& db) { return store::getSetting(db, SETTINGS_MARK); });
-    const std::optional<QString> mark = co_await dbWork5;
-    auto selecting = m_ctx.rest.execute(selectSince(QStringLiteral("app_settings"), *user, mark));
-    const RestResult result = co_await selecting;
-    if (!result.ok()) {
-        qWarning() << "app_settings pull error:" << result.error->message;
-        co_return 0;
-    }
-    QList<store::RemoteSetting> rows;
-    QString newMark = mark.value_or(QString());
-    for (const QJsonValue& value : result.data.toArray()) {
-        const QJsonObject object = value.toObject();
-        store::RemoteSetting row{object.value(QStringLiteral("key")).toString(),
-                                 object.value(QStringLiteral("value")).toString(),
-                                 object.value(QStringLiteral("updated_at")).toString()};
-        if (row.updatedAt > newMark)
-            newMark = row.updatedAt;
-        rows.append(row);
-    }
-    if (rows.isEmpty())
-        co_return 0;
-    const Clock& clock = m_ctx.clock;
-    const bool moved = newMark != mark.value_or(QString());
-    auto dbWork6 = onDb([rows, moved, newMark, &clock](bridge::Connection& db) {
-        store::applyRemoteSettings(db, rows);
-        if (moved)
-            store::setSettingLocal(db, clock, SETTINGS_MARK, newMark);
-    });
-    co_await dbWork6;
-    co_return static_cast<int>(rows.size());
+    auto pulling = pullTable(QStringLiteral("app_settings"), SETTINGS_MARK, "app_settings pull error:",
+                             [](bridge::Connection& db, const QList<QJsonObject>& objects) {
+                                 QList<store::RemoteSetting> rows;
+                                 for (const QJsonObject& o : objects)
+                                     rows.append({o.value(QStringLiteral("key")).toString(),
+                                                  o.value(QStringLiteral("value")).toString(),
+                                                  o.value(QStringLiteral("updated_at")).toString()});
+                                 store::applyRemoteSettings(db, rows);
+                             });
+    const int received = co_await pulling;
+    co_return received;
 }
 
 QCoro::Task<int> SyncEngine::pullRemoteTagOrder()
 {
+    auto pulling = pullTable(QStringLiteral("tag_order"), TAG_ORDER_MARK, "tag_order pull error:",
+                             [](bridge::Connection& db, const QList<QJsonObject>& objects) {
+                                 QList<store::RemoteTagOrderRow> rows;
+                                 for (const QJsonObject& o : objects)
+                                     rows.append({o.value(QStringLiteral("parent_path")).toString(),
+                                                  o.value(QStringLiteral("name")).toString(),
+                                                  o.value(QStringLiteral("position")).toInteger(),
+                                                  o.value(QStringLiteral("updated_at")).toString()});
+                                 store::applyRemoteTagOrder(db, rows);
+                             });
+    const int received = co_await pulling;
+    co_return received;
+}
+
+QCoro::Task<int> SyncEngine::pullTable(QString table, QString markKey, const char* failurePhrase, ApplyRows apply)
+{
     const std::optional<QString> user = co_await userId();
     if (!user)
         co_return 0;
-    auto dbWork7 = onDb([](bridge::Connection& db) { return store::getSetting(db, TAG_ORDER_MARK); });
-    const std::optional<QString> mark = co_await dbWork7;
-    auto selecting = m_ctx.rest.execute(selectSince(QStringLiteral("tag_order"), *user, mark));
+    auto reading = onDb([markKey](bridge::Connection& db) { return store::getSetting(db, markKey); });
+    const std::optional<QString> mark = co_await reading;
+    auto selecting = m_ctx.rest.execute(selectSince(table, *user, mark));
     const RestResult result = co_await selecting;
     if (!result.ok()) {
-        qWarning() << "tag_order pull error:" << result.error->message;
+        qWarning() << failurePhrase << result.error->message;
         co_return 0;
     }
-    QList<store::RemoteTagOrderRow> rows;
+    QList<QJsonObject> rows;
     QString newMark = mark.value_or(QString());
     for (const QJsonValue& value : result.data.toArray()) {
-        const QJsonObject object = value.toObject();
-        store::RemoteTagOrderRow row{object.value(QStringLiteral("parent_path")).toString(),
-                                     object.value(QStringLiteral("name")).toString(),
-                                     object.value(QStringLiteral("position")).toInteger(),
-                                     object.value(QStringLiteral("updated_at")).toString()};
-        if (row.updatedAt > newMark)
-            newMark = row.updatedAt;
-        rows.append(row);
+        rows.append(value.toObject());
+        newMark = std::max(newMark, rows.last().value(QStringLiteral("updated_at")).toString());
     }
     if (rows.isEmpty())
         co_return 0;
     const Clock& clock = m_ctx.clock;
     const bool moved = newMark != mark.value_or(QString());
-    auto dbWork8 = onDb([rows, moved, newMark, &clock](bridge::Connection& db) {
-        store::applyRemoteTagOrder(db, rows);
+    auto applying = onDb([rows, apply, moved, markKey, newMark, &clock](bridge::Connection& db) {
+        apply(db, rows);
         if (moved)
-            store::setSettingLocal(db, clock, TAG_ORDER_MARK, newMark);
+            store::setSettingLocal(db, clock, markKey, newMark);
     });
-    co_await dbWork8;
+    co_await applying;
     co_return static_cast<int>(rows.size());
 }
 

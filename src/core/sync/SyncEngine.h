@@ -85,6 +85,10 @@ private:
     QJsonObject outgoingRow(const store::EntryRecord& entry, const QString& userId) const;
     QCoro::Task<bool> acknowledge(QString id, QString pushedUpdatedAt);
     QCoro::Task<std::optional<QString>> userId();
+    // Settings and tag order come down the same way: the user's rows newer than the table's
+    // watermark, handed to the store in one job that also moves the watermark.
+    using ApplyRows = std::function<void(bridge::Connection&, const QList<QJsonObject>&)>;
+    QCoro::Task<int> pullTable(QString table, QString markKey, const char* failurePhrase, ApplyRows apply);
 
     template <typename Fn>
     QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> onDb(Fn fn);
