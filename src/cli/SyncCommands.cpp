@@ -123,14 +123,14 @@ QCoro::Task<int> watch(CliSession& session, const QStringList& args)
     const auto engine = makeEngine(session);
     sync::SyncController controller(
         sync::SyncControllerContext{*engine, session.app, session.localDb, systemTimers(), &session.backend.realtime()});
-    QObject::connect(&controller, &sync::SyncController::runFinished, [&](bool ok, const sync::FullSyncResult& r) {
+    QObject::connect(&controller, &sync::SyncController::runFinished, &controller, [&](bool ok, const sync::FullSyncResult& r) {
         if (ok)
             out() << "sync: " << resultText(r, false) << Qt::endl;
         else
             out() << "sync: " << session.app.syncStatus() << ", retrying in "
                   << controller.pendingRetryDelayMs() / 1000 << " s" << Qt::endl;
     });
-    QObject::connect(&controller, &sync::SyncController::realtimePulled,
+    QObject::connect(&controller, &sync::SyncController::realtimePulled, &controller,
                      [](int pulled) { out() << "realtime: pulled " << pulled << Qt::endl; });
     auto opening = session.app.initDb(session.localDb);
     co_await opening;

@@ -16,7 +16,7 @@ public:
     QtOneShotTimer()
     {
         m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             // The callback may restart or destroy this timer; it runs last.
             const auto callback = m_callback;
             if (callback)

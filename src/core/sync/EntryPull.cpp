@@ -35,30 +35,55 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     const Clock& clock = m_ctx.clock;
     PullResult pull;
     QString newMark = oldMark;
+    QList<store::RemoteVersion> incoming;
     for (const QJsonValue& value : rows) {
         const store::RemoteVersion remote = remoteVersionFromJson(value.toObject());
         // Skipped and failed rows still move the mark: they are fetched again only once they change.
         if (remote.updatedAt > newMark)
             newMark = remote.updatedAt;
-        if (wasRecentlyPushed(remote.id, remote.updatedAt))
-            continue;
-        store::ApplyOutcome outcome;
-        try {
-            auto dbWork1 = onDb([&clock, remote, key](bridge::Connection& db) {
-                return store::applyRemoteEntry(db, clock, remote, key);
+        if (!wasRecentlyPushed(remote.id, remote.updatedAt))
+            incoming.append(remote);
+    }
+
+    // Applied in order, a few hundred rows per database job and transaction: one job per row made
+    // a first pull of thousands of entries wait on thousands of thread hand-overs.
+    struct Applied
+    {
+        QString id;
+        std::optional<store::ApplyOutcome> outcome;
+        QString failure;
+    };
+    constexpr qsizetype ROWS_PER_JOB = 500;
+    for (qsizetype from = 0; from < incoming.size(); from += ROWS_PER_JOB) {
+        const QList<store::RemoteVersion> batch = incoming.mid(from, ROWS_PER_JOB);
+        auto applying = onDb([&clock, batch, key](bridge::Connection& db) {
+            QList<Applied> results;
+            db.transaction([&] {
+                for (const store::RemoteVersion& remote : batch) {
+                    try {
+                        results.append({remote.id, store::applyRemoteEntry(db, clock, remote, key), {}});
+                    } catch (const std::exception& error) {
+                        results.append({remote.id, std::nullopt, QString::fromUtf8(error.what())});
+                    }
+                }
             });
-            outcome = co_await dbWork1;
-        } catch (const std::exception& error) {
-            qWarning() << "Sync pull error for entry" << remote.id << error.what();
-            continue;
+            return results;
+        });
+        const QList<Applied> results = co_await applying;
+        for (const Applied& applied : results) {
+            if (!applied.outcome) {
+                qWarning() << "Sync pull error for entry" << applied.id << applied.failure;
+                continue;
+            }
+            const store::ApplyOutcome& outcome = *applied.outcome;
+            const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
+                                  || outcome.kind == store::ApplyOutcome::Kind::Inserted;
+            if (replaced && outcome.entry && !m_observers.hasPendingForEntry(applied.id))
+                m_observers.notifyRemoteApplied(applied.id, *outcome.entry);
+            if (outcome.kind != store::ApplyOutcome::Kind::Noop)
+                ++pull.pulled;
+            pull.outcomes.append(outcome);
         }
-        const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
-                              || outcome.kind == store::ApplyOutcome::Kind::Inserted;
-        if (replaced && outcome.entry && !m_observers.hasPendingForEntry(remote.id))
-            m_observers.notifyRemoteApplied(remote.id, *outcome.entry);
-        if (outcome.kind != store::ApplyOutcome::Kind::Noop)
-            ++pull.pulled;
-        pull.outcomes.append(outcome);
     }
 
     if (newMark != oldMark) {

@@ -1,0 +1,103 @@
+// Initial sync of 5,000 entries from device A to an empty device B through a real penlet-server on
+// loopback (push and pull, entries per second), then one incremental sync with nothing to do (ms).
+// Usage: bench_sync [ENTRIES]
+#include "core/bridge/DatabaseAdapter.h"
+#include "core/bridge/SqlBridge.h"
+#include "core/common/Clock.h"
+#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/store/EntryRepository.h"
+#include "core/store/LocalDb.h"
+#include "core/sync/BackendClient.h"
+#include "core/sync/SyncEngine.h"
+#include "support/Await.h"
+#include "support/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+using namespace penlet;
+using penlet::test::await;
+
+namespace {
+
+// One installation: its own database folder, backend client and engine, signed in by e-mail code.
+struct Device
+{
+    Device(const penlet::test::ServerProcess& server, const QString& email)
+        : backend(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), QString::fromStdString(server.key()),
+                  preferences, systemClock())
+    {
+        const auto sent = await(backend.auth().signInWithOtp(email, true, QString()));
+        if (sent)
+            throw std::runtime_error(sent->message.toStdString());
+        const auto verified = await(
+            backend.auth().verifyOtp(email, QString::fromStdString(server.latestCode(email.toStdString()))));
+        if (verified)
+            throw std::runtime_error(verified->message.toStdString());
+    }
+
+    QByteArray key = QByteArray(32, 'k');
+    QTemporaryDir dir;
+    MemoryPreferenceStorage preferences;
+    sync::BackendClient backend;
+    bridge::SqlBridge bridge{dir.path()};
+    bridge::DatabaseAdapter adapter{bridge};
+    store::LocalDb localDb{adapter};
+    sync::SyncEngine engine{sync::SyncEngineContext{
+        localDb, backend.rest(), [this] { return backend.auth().getSession(); }, [this] { return key; }, systemClock()}};
+};
+
+double perSecond(int count, qint64 ms)
+{
+    return ms > 0 ? count * 1000.0 / static_cast<double>(ms) : 0.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 5000;
+    QTextStream out(stdout);
+    penlet::test::ServerProcess server({"--resend-interval", "0"});
+    Device a(server, QStringLiteral("bench@example.org"));
+    Device b(server, QStringLiteral("bench@example.org"));
+
+    // A body of a few hundred characters, like a short note.
+    const QString body = QStringLiteral("# Note\n") + QString(QStringLiteral("Some words of a note. ")).repeated(12);
+    const QByteArray key = a.key;
+    const bridge::DatabaseHandle db = await(a.localDb.getDb());
+    await(db.job([&](bridge::Connection& c) {
+        c.transaction([&] {
+            for (int i = 0; i < entries; ++i) {
+                const store::EntryRecord e = store::createEntry(c, systemClock(), std::nullopt, QStringLiteral("note"), key);
+                store::updateEntryContent(c, systemClock(), e.id, body + QString::number(i), key);
+            }
+        });
+    }));
+
+    QElapsedTimer timer;
+    timer.start();
+    const sync::FullSyncResult pushed = await(a.engine.fullSync());
+    const qint64 pushMs = timer.elapsed();
+    timer.restart();
+    const sync::FullSyncResult pulled = await(b.engine.fullSync());
+    const qint64 pullMs = timer.elapsed();
+    timer.restart();
+    const sync::FullSyncResult idle = await(b.engine.fullSync());
+    const double idleMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    out << "penlet (C++ engine, Qt network), " << entries << " entries over loopback:\n"
+        << "  push A -> server:  " << pushed.pushed << " entries in " << pushMs << " ms = "
+        << QString::number(perSecond(pushed.pushed, pushMs), 'f', 0) << " entries/s\n"
+        << "  pull server -> B:  " << pulled.pulled << " entries in " << pullMs << " ms = "
+        << QString::number(perSecond(pulled.pulled, pullMs), 'f', 0) << " entries/s\n"
+        << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
+        << idle.pushed << ", pulled " << idle.pulled << ")\n";
+    out.flush();
+    return pushed.pushed == entries && pulled.pulled == entries ? 0 : 1;
+}
