@@ -52,6 +52,14 @@ QString stampAfter(const Clock& clock, const QString& previous)
     return before.isValid() ? toIsoTimestamp(before.addMSecs(1)) : now;
 }
 
+bool restampEntry(bridge::Connection& db, const QString& id, const QString& from, const QString& to)
+{
+    return db.run(u"UPDATE entries SET updated_at = ? WHERE id = ? AND updated_at = ? AND sync_status = 'dirty'"_s,
+                  {to, id, from})
+               .changes
+           > 0;
+}
+
 void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
                               const QString& remoteUpdatedAt, const EntryMetadata& merged, bool push)
 {

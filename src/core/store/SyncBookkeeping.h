@@ -51,6 +51,8 @@ void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const 
                               const QString& remoteUpdatedAt, const EntryMetadata& merged, bool push);
 // Now, or one millisecond after `previous` when the clock is not past it.
 QString stampAfter(const Clock& clock, const QString& previous);
+// Moves a dirty row's updated_at from `from` to `to` unless it changed meanwhile; true when moved.
+bool restampEntry(bridge::Connection& db, const QString& id, const QString& from, const QString& to);
 int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArrayView key);
 
 // Each answers the row as it was before (for the undo), or null when the row is missing or, for

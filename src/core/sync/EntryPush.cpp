@@ -109,7 +109,18 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
         throw Error(message);
     }
 
-    auto updating = writeEntry(Write::Update, row, userId, *local.baseUpdatedAt);
+    if (local.updatedAt <= *local.baseUpdatedAt) {
+        // Edited on a clock behind the one that wrote the base: pushed as it is, this version would
+        // look older than the one it replaces, and every other device would ignore it.
+        const QString from = local.updatedAt;
+        const QString to = store::stampAfter(m_ctx.clock, *local.baseUpdatedAt);
+        const QString id = local.id;
+        auto restamping = onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
+        const bool moved = co_await restamping;
+        if (moved)
+            local.updatedAt = to;
+    }
+    auto updating = writeEntry(Write::Update, outgoingRow(local, userId), userId, *local.baseUpdatedAt);
     const RestResult result = co_await updating;
     if (!result.ok()) {
         qWarning() << "Sync push update error for entry" << local.id << messageOf(result);

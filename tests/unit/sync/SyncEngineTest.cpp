@@ -194,5 +194,22 @@ TEST_F(SyncEngineTest, AnInsertThatCollidesIsRecovered)
     }
 }
 
+TEST_F(SyncEngineTest, AnEditOnALaggingClockStillReadsAsNewer)
+{
+    // Another device with a clock far ahead wrote the version this edit builds on.
+    const QString id = QStringLiteral("55555555-5555-4555-8555-555555555555");
+    const QString ahead = QStringLiteral("2030-01-01T00:00:00.000Z");
+    backend.entries().append(remoteRow(id, QStringLiteral("theirs"), ahead));
+    await(engine.pullRemoteEntries());
+    edit(id, QStringLiteral("mine, later but on a slow clock"));
+    ASSERT_LT(row(id)->updatedAt, ahead);
+
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
+    const store::EntryRecord pushed = *row(id);
+    EXPECT_EQ(pushed.syncStatus, QStringLiteral("synced"));
+    EXPECT_EQ(pushed.updatedAt, QStringLiteral("2030-01-01T00:00:00.001Z"));
+    EXPECT_EQ(remote(id)->value(QStringLiteral("updated_at")).toString(), pushed.updatedAt);
+}
+
 } // namespace
 } // namespace penlet::sync::test
