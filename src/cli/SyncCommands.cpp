@@ -243,20 +243,22 @@ QList<Command> syncCommands()
 {
     return {
         {QStringLiteral("sync"), QStringLiteral("sync [--json]"),
-         QStringLiteral("Syncs once with the server and prints how many entries were pushed and pulled and how many\n"
-                        "are in conflict (--json: {pushed, pulled, conflicts}). Exit 5 when the server cannot be\n"
-                        "reached."),
+         QStringLiteral("Syncs once with the server and prints what moved.\n"
+                        "Prints the entries pushed and pulled and those in conflict (--json: {pushed, pulled,\n"
+                        "conflicts}). Exit 5 when the server cannot be reached."),
          &syncCommand},
         {QStringLiteral("watch"), QStringLiteral("watch"),
-         QStringLiteral("Keeps syncing until interrupted (SIGINT or SIGTERM): at once, every 30 s, after failures\n"
-                        "with a growing delay, and whenever another device writes (realtime). One line per event."),
+         QStringLiteral("Keeps syncing until interrupted (SIGINT or SIGTERM).\n"
+                        "Syncs at once, every 30 s, after failures with a growing delay, and whenever another\n"
+                        "device writes (realtime). One line per event."),
          &watch},
         {QStringLiteral("conflicts"), QStringLiteral("conflicts [--json]"),
          QStringLiteral("Lists the entries in conflict, newest first: id, type, local and remote stamps, title."),
          &conflicts},
         {QStringLiteral("resolve"), QStringLiteral("resolve ID --keep-mine | --use-remote | --merged"),
-         QStringLiteral("Resolves a conflict by keeping this device's text, taking the remote one, or saving the\n"
-                        "merged text read from standard input; then syncs so the other devices get it."),
+         QStringLiteral("Resolves a conflict with this device's text, the remote one or a merge.\n"
+                        "--keep-mine keeps this device's text, --use-remote takes the remote one, --merged saves\n"
+                        "the text read from standard input; then it syncs so the other devices get it."),
          &resolve},
     };
 }
