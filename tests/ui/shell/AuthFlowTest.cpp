@@ -169,17 +169,33 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_TRUE(code->hasFocus());
     EXPECT_EQ(textOf(QStringLiteral("Information")), QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
     EXPECT_EQ(textOf(QStringLiteral("Code sent to")), QStringLiteral("Enter the 6-digit code sent to\n") + EMAIL);
-    const QString sent = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
-    ASSERT_EQ(sent.size(), 6);
+    const QString first = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
+    ASSERT_EQ(first.size(), 6);
 
     // A wrong code: the server's refusal reads as the expiry message; the code stays.
-    const QString wrong = sent == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    const QString wrong = first == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     QTest::keyClicks(code, wrong);
     click(QStringLiteral("Verify"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(QStringLiteral("Error")).isEmpty(); }, 20000));
     EXPECT_EQ(textOf(QStringLiteral("Error")), QLatin1String("Code expired. Request a new one."));
     EXPECT_EQ(code->text(), wrong);
     EXPECT_EQ(findByName(&window, QStringLiteral("Information")), nullptr); // gives way to the error
+
+    // "Use different email" goes back with both lines empty; "Resend code" sends a new code.
+    click(QStringLiteral("Use different email"));
+    ASSERT_NE(waitFor<QLineEdit>(QStringLiteral("Email")), nullptr);
+    EXPECT_EQ(signIn->step(), SignInScreen::Step::EnterEmail);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Error")), nullptr);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Information")), nullptr);
+    EXPECT_TRUE(code->text().isEmpty());
+    const int mailsBefore = server->outboxCount();
+    click(QStringLiteral("Send code"));
+    ASSERT_NE(waitFor<QLineEdit>(QStringLiteral("Verification code")), nullptr);
+    click(QStringLiteral("Resend code"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signIn->isBusy() && server->outboxCount() == mailsBefore + 2; }, 20000));
+    EXPECT_EQ(textOf(QStringLiteral("Information")), QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
+    const QString sent = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
+    ASSERT_EQ(sent.size(), 6);
 
     // Letters, spaces and dashes are dropped, a seventh digit too.
     code->clear();
@@ -196,6 +212,16 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(run->location(), QLatin1String("/(auth)/masterkey"));
     EXPECT_TRUE(showsText(QStringLiteral("Create your master key")));
     EXPECT_EQ(findByName<QPushButton>(&window, QStringLiteral("Unlock")), nullptr);
+
+    type(QStringLiteral("Master key"), PASSPHRASE);
+    type(QStringLiteral("Confirm master key"), PASSPHRASE);
+    shootEveryTheme(*run, QStringLiteral("master-key-first-time"));
+    // At the smallest window the form scrolls rather than being cut.
+    window.resize(MainWindow::kMinimumSize);
+    QTest::qWait(20);
+    window.grab().save(test::artifactPath(QStringLiteral("auth-master-key-first-time-smallest.png")));
+    window.resize(MainWindow::kInitialSize);
+    QTest::qWait(20);
 
     struct Attempt
     {
@@ -231,7 +257,6 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     type(QStringLiteral("Master key"), PASSPHRASE);
     type(QStringLiteral("Confirm master key"), PASSPHRASE);
     EXPECT_EQ(meter->verdictText(), QLatin1String("Looks good"));
-    shootEveryTheme(*run, QStringLiteral("master-key-first-time"));
     click(QStringLiteral("Continue"));
     // Derivation runs on the pool: the button turns while the window stays responsive.
     EXPECT_TRUE(findByName<QPushButton>(&window, QStringLiteral("Continue"))->accessibleDescription() == u"busy"
@@ -311,12 +336,11 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_TRUE(showsText(QStringLiteral("Enter your master key")));
     EXPECT_EQ(findByName(&window, QStringLiteral("Confirm master key")), nullptr);
     EXPECT_EQ(findByName(&window, QStringLiteral("Master key strength")), nullptr);
+    shootEveryTheme(*run, QStringLiteral("master-key-unlock"));
     type(QStringLiteral("Master key"), QStringLiteral("not-the-passphrase"));
     click(QStringLiteral("Unlock"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(QStringLiteral("Error")).isEmpty(); }, 60000));
     EXPECT_EQ(textOf(QStringLiteral("Error")), QLatin1String("Incorrect master key."));
-    type(QStringLiteral("Master key"), QString());
-    shootEveryTheme(*run, QStringLiteral("master-key-unlock"));
     // Derivation uses the trimmed text.
     type(QStringLiteral("Master key"), PASSPHRASE + u' ');
     QTest::keyClick(findByName<QLineEdit>(&window, QStringLiteral("Master key")), Qt::Key_Return);
