@@ -89,9 +89,12 @@ void BusyButton::paintEvent(QPaintEvent*)
     painter.setPen(m_kind == Kind::Primary ? QPen(Qt::NoPen) : QPen(c.border, 1));
     painter.drawRoundedRect(box, 12, 12);
     if (hasFocus() && isEnabled()) {
+        // A quiet inner ring: visible for keyboard users without shouting after a click.
+        QColor ring = m_kind == Kind::Primary ? labelOn(c.accent, c) : c.accent;
+        ring.setAlphaF(0.55);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_kind == Kind::Primary ? c.text : c.accent, 1.5));
-        painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 11, 11);
+        painter.setPen(QPen(ring, 1.5));
+        painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), 9, 9);
     }
     const QColor label = m_kind == Kind::Primary ? labelOn(c.accent, c) : c.text;
     if (m_busy) {
