@@ -217,8 +217,12 @@ void AuthPage::styleOne(QWidget* widget, Role role) const
         widget->setFont(fontOf(13, 500));
         widget->setStyleSheet(labelStyle(c.accent));
         break;
-    case Role::Field:
-        widget->setFont(fontOf(16));
+    case Role::CodeField:
+    case Role::Field: {
+        QFont font = fontOf(role == Role::CodeField ? 22 : 16, role == Role::CodeField ? 600 : 400);
+        if (role == Role::CodeField)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 6); // digits read one by one
+        widget->setFont(font);
         widget->setStyleSheet(
             QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
                            " border-radius: 12px; padding: 9px 12px; selection-background-color: %4;"
@@ -226,6 +230,7 @@ void AuthPage::styleOne(QWidget* widget, Role role) const
                            " QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid %4; }")
                 .arg(c.bg.name(), c.text.name(), c.border.name(), c.accent.name(), c.surface.name()));
         break;
+    }
     case Role::Link:
         widget->setFont(fontOf(14, 500));
         widget->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 2px 4px; }"

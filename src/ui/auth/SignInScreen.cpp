@@ -46,6 +46,7 @@ SignInScreen::SignInScreen(account::AuthState& auth, QWidget* parent)
     m_code = lineEdit(QStringLiteral("Verification code"), QStringLiteral("000000"));
     m_code->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     m_code->setAlignment(Qt::AlignHCenter);
+    setRole(m_code, Role::CodeField);
     codeRows->addWidget(m_code);
     card->addWidget(m_codePanel);
 
