@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace penlet::ui {
@@ -34,8 +33,10 @@ MasterKeyScreen::MasterKeyScreen(shell::AppSession& session, QWidget* parent)
     , m_session(session)
 {
     setAccessibleName(QStringLiteral("Master key"));
+    // Only the shown page counts for the size, so each state sits centred at its own height.
     auto* holder = new QWidget;
-    m_pages = new QStackedLayout(holder);
+    m_pages = new QVBoxLayout(holder);
+    m_pages->setContentsMargins(0, 0, 0, 0);
     column()->addWidget(holder);
 
     // Loading: a centred indicator.
@@ -149,11 +150,11 @@ void MasterKeyScreen::showState()
     using Kind = keys::MasterKeyState::Kind;
     switch (m_state.kind) {
     case Kind::Loading:
-        m_pages->setCurrentWidget(m_loadingPage);
+        showPage(m_loadingPage);
         return;
     case Kind::Error:
         m_errorMessage->setText(m_state.message);
-        m_pages->setCurrentWidget(m_errorPage);
+        showPage(m_errorPage);
         return;
     case Kind::FirstTime:
     case Kind::Returning:
@@ -171,8 +172,14 @@ void MasterKeyScreen::showState()
     m_meter->setVisible(firstTime && !m_passphrase->text().isEmpty());
     m_button->setText(firstTime ? QStringLiteral("Continue") : QStringLiteral("Unlock"));
     m_button->setAccessibleName(m_button->text());
-    m_pages->setCurrentWidget(m_formPage);
+    showPage(m_formPage);
     m_passphrase->setFocus();
+}
+
+void MasterKeyScreen::showPage(QWidget* page)
+{
+    for (QWidget* each : {m_loadingPage, m_formPage, m_errorPage})
+        each->setVisible(each == page);
 }
 
 void MasterKeyScreen::setBusy(bool busy)

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedLayout;
+class QVBoxLayout;
 
 namespace penlet::shell {
 class AppSession;
@@ -43,6 +43,7 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> submit();
     void showState();
+    void showPage(QWidget* page);
     void setBusy(bool busy);
     void setError(const QString& error);
 
@@ -50,7 +51,7 @@ private:
     keys::MasterKeyState m_state;
     bool m_busy = false;
 
-    QStackedLayout* m_pages;
+    QVBoxLayout* m_pages;
     QWidget* m_loadingPage;
     QWidget* m_formPage;
     QWidget* m_errorPage;

@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,8 +30,10 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
 {
     setAccessibleName(QStringLiteral("Recovery phrase"));
     column()->addWidget(mark(48), 0, Qt::AlignHCenter);
+    // Only the shown stage counts for the size, so each sits centred at its own height.
     auto* holder = new QWidget;
-    m_stages = new QStackedLayout(holder);
+    m_stages = new QVBoxLayout(holder);
+    m_stages->setContentsMargins(0, 0, 0, 0);
     column()->addWidget(holder);
     column()->addWidget(label(QStringLiteral("Your recovery phrase never leaves this device."), Role::Footer));
 
@@ -47,8 +48,8 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     };
 
     // Reveal stage.
-    auto* revealPage = new QWidget;
-    auto* reveal = new QVBoxLayout(revealPage);
+    m_revealPage = new QWidget;
+    auto* reveal = new QVBoxLayout(m_revealPage);
     reveal->setContentsMargins(0, 0, 0, 0);
     reveal->setSpacing(shell::spacing::md);
     reveal->addWidget(label(QStringLiteral("Save your recovery phrase"), Role::Title));
@@ -86,11 +87,11 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     actions->addWidget(saved);
     revealRows->addWidget(m_revealedActions);
     m_revealedActions->hide();
-    m_stages->addWidget(revealPage);
+    m_stages->addWidget(m_revealPage);
 
     // Confirm stage.
-    auto* confirmPage = new QWidget;
-    auto* confirmColumn = new QVBoxLayout(confirmPage);
+    m_confirmPage = new QWidget;
+    auto* confirmColumn = new QVBoxLayout(m_confirmPage);
     confirmColumn->setContentsMargins(0, 0, 0, 0);
     confirmColumn->setSpacing(shell::spacing::md);
     confirmColumn->addWidget(label(QStringLiteral("Confirm you've saved it"), Role::Title));
@@ -113,7 +114,7 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     back->setCursor(Qt::PointingHandCursor);
     setRole(back, Role::Link);
     confirmRows->addWidget(back, 0, Qt::AlignHCenter);
-    m_stages->addWidget(confirmPage);
+    m_stages->addWidget(m_confirmPage);
 
     connect(m_box, &PhraseBox::revealRequested, this, &RecoveryScreen::reveal);
     connect(m_reveal, &QPushButton::clicked, this, &RecoveryScreen::reveal);
@@ -137,7 +138,8 @@ RecoveryScreen::~RecoveryScreen()
 void RecoveryScreen::showStage(Stage stage)
 {
     m_stage = stage;
-    m_stages->setCurrentIndex(stage == Stage::Reveal ? 0 : 1);
+    m_revealPage->setVisible(stage == Stage::Reveal);
+    m_confirmPage->setVisible(stage == Stage::Confirm);
     if (stage == Stage::Confirm)
         m_field->setFocus();
 }

@@ -4,7 +4,7 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QStackedLayout;
+class QVBoxLayout;
 class QWidget;
 
 namespace penlet::ui {
@@ -46,7 +46,9 @@ private:
     Stage m_stage = Stage::Reveal;
     quint64 m_statusGeneration = 0;
 
-    QStackedLayout* m_stages;
+    QVBoxLayout* m_stages;
+    QWidget* m_revealPage;
+    QWidget* m_confirmPage;
     PhraseBox* m_box;
     BusyButton* m_reveal;
     QWidget* m_revealedActions;

@@ -6,6 +6,7 @@
 #include "core/crypto/RecoveryPhrase.h"
 #include "core/shell/AppSession.h"
 #include "core/store/EntryRepository.h"
+#include "core/sync/BackendTables.h"
 #include "support/Await.h"
 #include "support/TempDir.h"
 #include "ui/auth/MasterKeyScreen.h"
@@ -22,6 +23,7 @@
 #include "ui/theme/ThemeService.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -296,6 +298,7 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     click(QStringLiteral("I've saved it offline"));
     auto* field = waitFor<QPlainTextEdit>(QStringLiteral("Recovery phrase"));
     ASSERT_NE(field, nullptr);
+    shootEveryTheme(*run, QStringLiteral("recovery-confirm"));
     const struct
     {
         QString typed, error;
@@ -325,6 +328,13 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(run->app->router().currentScreen(), &run->app->frame());
     for (const QString& visited : std::as_const(run->visited))
         EXPECT_FALSE(visited.startsWith(QLatin1String("/(auth)"))) << visited.toStdString();
+    // An unlocked user is sent from the signed-out pages to the journal; sections stay.
+    for (const QString& path : {shell::routes::login, shell::routes::welcome, shell::routes::masterKey}) {
+        run->app->router().navigate(shell::Location::parse(path));
+        EXPECT_EQ(run->location(), QLatin1String("/journal")) << path.toStdString();
+    }
+    run->app->router().navigate(shell::Location::parse(QStringLiteral("/pinned")));
+    EXPECT_EQ(run->app->frame().location().toString(), QLatin1String("/pinned"));
 
     // ---- restart without the stored key: the unlock variant ----
     await(run->session->keyStore.clearMasterKey());
@@ -373,6 +383,46 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
     ASSERT_NE(waitFor<WelcomeScreen>(QStringLiteral("Welcome")), nullptr);
     EXPECT_FALSE(run->session->auth.session().has_value());
+}
+
+// A record written by a newer release: no way forward, only the message.
+TEST_F(AuthFlowTest, AnUnusableKeyRecordStopsAtCannotContinue)
+{
+    auto run = std::make_unique<AppStart>(*server, data.path(), window);
+    await(run->session->keyStore.clearMasterKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+    const QString email = QStringLiteral("future@example.org");
+    ASSERT_FALSE(await(run->session->auth.requestOtp(email)).has_value());
+    // Signed in, the record is written while no interface is open, so the next start reads it.
+    const QString code = QString::fromStdString(server->latestCode(email.toStdString()));
+    ASSERT_FALSE(await(run->session->auth.verifyOtp(email, code)).has_value());
+    run.reset();
+    {
+        shell::LaunchConfig config;
+        config.databaseDir = data.path();
+        config.preferencesFile = data.filePath(QStringLiteral("preferences.json"));
+        config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->port()));
+        config.backendKey = QString::fromStdString(server->key());
+        shell::AppSession core(config);
+        await(core.auth.start());
+        ASSERT_TRUE(core.auth.session().has_value());
+        const QJsonObject record{{QStringLiteral("user_id"), core.auth.session()->userId()},
+                                 {QStringLiteral("encrypted_blob"), QStringLiteral("AAAA")},
+                                 {QStringLiteral("nonce"), QStringLiteral("AAAA")},
+                                 {QStringLiteral("kdf_algo"), QStringLiteral("scrypt")}};
+        ASSERT_TRUE(await(sync::insertKeyVerification(core.backend.rest(), record)).ok());
+    }
+    run = std::make_unique<AppStart>(*server, data.path(), window);
+    auto* masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
+    ASSERT_NE(masterKey, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Error; }, 20000));
+    EXPECT_TRUE(showsText(QStringLiteral("Cannot continue")));
+    EXPECT_EQ(textOf(QStringLiteral("Error")),
+              QLatin1String("This account uses a newer encryption version than this app supports. Please update Penlet "
+                            "to the latest version and try again."));
+    EXPECT_EQ(findByName(&window, QStringLiteral("Continue")), nullptr);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Unlock")), nullptr);
+    window.grab().save(test::artifactPath(QStringLiteral("auth-master-key-error-paper.png")));
 }
 
 } // namespace
