@@ -2,8 +2,7 @@
 
 namespace penlet::cli {
 
-CliSession::CliSession(const shell::LaunchConfig& launch, const Clock& clock)
-    : AppSession(launch, clock)
+CliSession::CliSession(const shell::LaunchConfig& launch, const Clock& clock) : AppSession(launch, clock)
 {
     // A command-line run is short; the background refresh ticker is not needed.
     backend.auth().setAutoRefreshIntervalMs(24 * 3600 * 1000);

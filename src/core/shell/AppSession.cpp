@@ -23,7 +23,8 @@ QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, QB
 {
     auto opening = localDb.getDb();
     const bridge::DatabaseHandle db = co_await opening;
-    auto seeding = db.job([key, &clock](bridge::Connection& c) { return keys::seedWelcomeNote(c, clock, key); });
+    auto seeding =
+        db.job([key, &clock](bridge::Connection& c) { return keys::seedWelcomeNote(c, clock, key); });
     const QString id = co_await seeding;
     co_return id;
 }
@@ -31,22 +32,16 @@ QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, QB
 } // namespace
 
 AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
-    : config(launch)
-    , clock(sessionClock)
-    , preferences(launch.preferencesFile)
-    , backend(launch.backendUrl, launch.backendKey, preferences, sessionClock)
-    , bridge(launch.databaseDir)
-    , adapter(bridge)
-    , localDb(adapter)
-    , app(preferences)
-    , keyStore(credentials, preferences)
-    , auth(backend.auth(), app, localDb, preferences,
+    : config(launch), clock(sessionClock), preferences(launch.preferencesFile),
+      backend(launch.backendUrl, launch.backendKey, preferences, sessionClock), bridge(launch.databaseDir),
+      adapter(bridge), localDb(adapter), app(preferences), keyStore(credentials, preferences),
+      auth(backend.auth(), app, localDb, preferences,
            account::AuthKeyAccess{
                [this]() { return keyStore.getMasterKey(); },
                [this]() { return keyStore.clearMasterKey(); },
                {},
-           })
-    , features(preferences, sessionClock)
+           }),
+      features(preferences, sessionClock)
 {
     // Plain member functions behind the callbacks: a capturing lambda that is itself a coroutine
     // would leave its frame pointing at a copy that may be gone when it resumes.
@@ -68,7 +63,8 @@ QCoro::Task<void> AppSession::writeSettingRow(QString key, QString value)
     auto opening = localDb.getDb();
     const bridge::DatabaseHandle db = co_await opening;
     const Clock* c = &clock;
-    auto writing = db.job([c, key, value](bridge::Connection& conn) { store::setSetting(conn, *c, key, value); });
+    auto writing =
+        db.job([c, key, value](bridge::Connection& conn) { store::setSetting(conn, *c, key, value); });
     co_await writing;
 }
 
@@ -90,7 +86,9 @@ keys::MasterKeySubmitContext AppSession::masterKeyContext()
         [this](const crypto::MasterKey& key) { return keyStore.storeMasterKey(key); },
         [this](crypto::MasterKey key) { app.setMasterKey(std::move(key)); },
         [this](const crypto::MasterKey& key) { return migratePlaintext(localDb, key.view().toByteArray()); },
-        [this](const crypto::MasterKey& key) { return seedWelcome(localDb, clock, key.view().toByteArray()); },
+        [this](const crypto::MasterKey& key) {
+            return seedWelcome(localDb, clock, key.view().toByteArray());
+        },
     };
 }
 
@@ -99,7 +97,8 @@ void AppSession::followSignedInUser()
     if (m_following)
         return;
     m_following = true;
-    connect(&app, &AppStore::authChanged, this, [this] { features.setUserId(app.userId().value_or(QString())); });
+    connect(&app, &AppStore::authChanged, this,
+            [this] { features.setUserId(app.userId().value_or(QString())); });
     connect(&app, &AppStore::authChanged, this, &AppSession::onUnlockChanged);
     connect(&app, &AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
     onUnlockChanged();

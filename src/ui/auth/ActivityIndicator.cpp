@@ -8,9 +8,7 @@
 
 namespace penlet::ui {
 
-ActivityIndicator::ActivityIndicator(int size, QWidget* parent)
-    : QWidget(parent)
-    , m_timer(new QTimer(this))
+ActivityIndicator::ActivityIndicator(int size, QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
     setFixedSize(size, size);
     setAccessibleName(QStringLiteral("Loading"));

@@ -30,8 +30,7 @@ QFont fontOf(int pixelSize, int weight = 400)
 
 } // namespace
 
-AuthPage::AuthPage(QWidget* parent)
-    : QWidget(parent)
+AuthPage::AuthPage(QWidget* parent) : QWidget(parent)
 {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -110,7 +109,8 @@ QFrame* AuthPage::addCard(QVBoxLayout*& layout)
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("authCard"));
     layout = new QVBoxLayout(card);
-    layout->setContentsMargins(shell::spacing::lg, shell::spacing::lg, shell::spacing::lg, shell::spacing::lg);
+    layout->setContentsMargins(shell::spacing::lg, shell::spacing::lg, shell::spacing::lg,
+                               shell::spacing::lg);
     layout->setSpacing(shell::spacing::sm + 4);
     setRole(card, Role::Card);
     m_column->addWidget(card);
@@ -233,14 +233,17 @@ void AuthPage::styleOne(QWidget* widget, Role role) const
     }
     case Role::Link:
         widget->setFont(fontOf(14, 500));
-        widget->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 2px 4px; }"
-                                             " QPushButton:hover { text-decoration: underline; }"
-                                             " QPushButton:disabled { color: %2; }")
-                                  .arg(c.accent.name(), c.textMuted.name()));
+        widget->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { color: %1; background: transparent; border: none; padding: 2px 4px; }"
+                " QPushButton:hover { text-decoration: underline; }"
+                " QPushButton:disabled { color: %2; }")
+                .arg(c.accent.name(), c.textMuted.name()));
         break;
     case Role::Card:
-        widget->setStyleSheet(QStringLiteral("QFrame#authCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                                  .arg(c.surface.name(), c.border.name()));
+        widget->setStyleSheet(
+            QStringLiteral("QFrame#authCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                .arg(c.surface.name(), c.border.name()));
         break;
     }
 }

@@ -25,7 +25,21 @@ class AuthPage : public QWidget
     Q_OBJECT
 
 public:
-    enum class Role { Title, Subtitle, Tagline, Body, Footer, FieldLabel, Error, Info, Status, Field, CodeField, Link, Card };
+    enum class Role {
+        Title,
+        Subtitle,
+        Tagline,
+        Body,
+        Footer,
+        FieldLabel,
+        Error,
+        Info,
+        Status,
+        Field,
+        CodeField,
+        Link,
+        Card
+    };
 
     explicit AuthPage(QWidget* parent = nullptr);
 

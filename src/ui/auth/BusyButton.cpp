@@ -21,9 +21,7 @@ QColor labelOn(const QColor& fill, const UiColors& c)
 } // namespace
 
 BusyButton::BusyButton(const QString& label, Kind kind, QWidget* parent)
-    : QPushButton(label, parent)
-    , m_kind(kind)
-    , m_spin(new QTimer(this))
+    : QPushButton(label, parent), m_kind(kind), m_spin(new QTimer(this))
 {
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);

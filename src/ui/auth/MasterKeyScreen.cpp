@@ -29,8 +29,7 @@ QLineEdit* masked(QLineEdit* edit)
 } // namespace
 
 MasterKeyScreen::MasterKeyScreen(shell::AppSession& session, QWidget* parent)
-    : AuthPage(parent)
-    , m_session(session)
+    : AuthPage(parent), m_session(session)
 {
     setAccessibleName(QStringLiteral("Master key"));
     // Only the shown page counts for the size, so each state sits centred at its own height.
@@ -65,13 +64,15 @@ MasterKeyScreen::MasterKeyScreen(shell::AppSession& session, QWidget* parent)
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(shell::spacing::lg, shell::spacing::lg, shell::spacing::lg, shell::spacing::lg);
     rows->setSpacing(shell::spacing::sm + 2);
-    m_lockNote = label(QStringLiteral("Penlet locks automatically after 15 minutes of inactivity, when you close the tab, "
-                                      "or when you sign out \u2014 for your security."),
-                       Role::Body);
+    m_lockNote = label(
+        QStringLiteral("Penlet locks automatically after 15 minutes of inactivity, when you close the tab, "
+                       "or when you sign out \u2014 for your security."),
+        Role::Body);
     rows->addWidget(m_lockNote);
-    rows->addWidget(new WarningBox(QStringLiteral("Important"),
-                                   QStringLiteral("If you lose your master key, your data cannot be recovered. We never "
-                                                  "store your master key - not on our servers, not anywhere.")));
+    rows->addWidget(
+        new WarningBox(QStringLiteral("Important"),
+                       QStringLiteral("If you lose your master key, your data cannot be recovered. We never "
+                                      "store your master key - not on our servers, not anywhere.")));
     rows->addSpacing(shell::spacing::xs);
     rows->addWidget(label(QStringLiteral("Master key"), Role::FieldLabel));
     m_passphrase = masked(lineEdit(QStringLiteral("Master key"), QString()));
@@ -84,7 +85,8 @@ MasterKeyScreen::MasterKeyScreen(shell::AppSession& session, QWidget* parent)
     confirm->setContentsMargins(0, shell::spacing::xs, 0, 0);
     confirm->setSpacing(shell::spacing::sm + 2);
     confirm->addWidget(label(QStringLiteral("Confirm master key"), Role::FieldLabel));
-    m_confirmation = masked(lineEdit(QStringLiteral("Confirm master key"), QStringLiteral("Re-enter your master key")));
+    m_confirmation =
+        masked(lineEdit(QStringLiteral("Confirm master key"), QStringLiteral("Re-enter your master key")));
     confirm->addWidget(m_confirmation);
     rows->addWidget(m_confirmPanel);
 
@@ -137,7 +139,8 @@ MasterKeyScreen::MasterKeyScreen(shell::AppSession& session, QWidget* parent)
 QCoro::Task<void> MasterKeyScreen::load()
 {
     QPointer<MasterKeyScreen> self(this);
-    auto loading = keys::loadMasterKeyState(m_session.backend.rest(), m_session.app.userId().value_or(QString()));
+    auto loading =
+        keys::loadMasterKeyState(m_session.backend.rest(), m_session.app.userId().value_or(QString()));
     keys::MasterKeyState state = co_await loading;
     if (!self)
         co_return;
@@ -161,10 +164,12 @@ void MasterKeyScreen::showState()
         break;
     }
     const bool firstTime = m_state.kind == Kind::FirstTime;
-    m_title->setText(firstTime ? QStringLiteral("Create your master key") : QStringLiteral("Enter your master key"));
-    m_subtitle->setText(firstTime
-                            ? QStringLiteral("Choose a strong, memorable passphrase. It will be used to encrypt all your notes.")
-                            : QStringLiteral("Enter the master key you chose when you first set up Penlet."));
+    m_title->setText(firstTime ? QStringLiteral("Create your master key")
+                               : QStringLiteral("Enter your master key"));
+    m_subtitle->setText(
+        firstTime ? QStringLiteral(
+                        "Choose a strong, memorable passphrase. It will be used to encrypt all your notes.")
+                  : QStringLiteral("Enter the master key you chose when you first set up Penlet."));
     m_lockNote->setVisible(!firstTime);
     m_passphrase->setPlaceholderText(firstTime ? QStringLiteral("At least 12 characters with mixed types")
                                                : QStringLiteral("Enter your master key"));

@@ -24,9 +24,7 @@ QFont phraseFont()
 
 } // namespace
 
-PhraseBox::PhraseBox(QWidget* parent)
-    : QWidget(parent)
-    , m_text(new QLabel(this))
+PhraseBox::PhraseBox(QWidget* parent) : QWidget(parent), m_text(new QLabel(this))
 {
     setAccessibleName(QStringLiteral("Your recovery phrase"));
     setCursor(Qt::PointingHandCursor);
@@ -78,7 +76,8 @@ void PhraseBox::restyle()
 {
     const UiColors c = AuthPage::colors();
     m_text->setFont(phraseFont());
-    m_text->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.text.name()));
+    m_text->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.text.name()));
     update();
 }
 
@@ -94,7 +93,8 @@ QImage PhraseBox::blurredPhrase() const
         QPainter painter(&sharp);
         painter.setFont(phraseFont());
         painter.setPen(AuthPage::colors().text);
-        painter.drawText(QRectF(rect()).adjusted(16, 14, -16, -14), Qt::AlignCenter | Qt::TextWrapAnywhere, m_phrase);
+        painter.drawText(QRectF(rect()).adjusted(16, 14, -16, -14), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                         m_phrase);
     }
     const QSize small = (sharp.size() / 10).expandedTo(QSize(1, 1));
     QImage blurred = sharp.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -118,9 +118,10 @@ void PhraseBox::paintEvent(QPaintEvent*)
     painter.setFont(overlay);
     const QString caption = QStringLiteral("Tap to reveal");
     const QFontMetricsF metrics(overlay);
-    const QRectF pill = QRectF(0, 0, metrics.horizontalAdvance(caption) + 28, metrics.height() + 12)
-                            .translated(QRectF(rect()).center() - QPointF((metrics.horizontalAdvance(caption) + 28) / 2,
-                                                                          (metrics.height() + 12) / 2));
+    const QRectF pill =
+        QRectF(0, 0, metrics.horizontalAdvance(caption) + 28, metrics.height() + 12)
+            .translated(QRectF(rect()).center() -
+                        QPointF((metrics.horizontalAdvance(caption) + 28) / 2, (metrics.height() + 12) / 2));
     painter.setPen(Qt::NoPen);
     painter.setBrush(c.surface);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);

@@ -24,9 +24,7 @@
 namespace penlet::ui {
 
 RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, QWidget* parent)
-    : AuthPage(parent)
-    , m_phrase(phrase)
-    , m_welcomeId(welcomeId)
+    : AuthPage(parent), m_phrase(phrase), m_welcomeId(welcomeId)
 {
     setAccessibleName(QStringLiteral("Recovery phrase"));
     column()->addWidget(mark(48), 0, Qt::AlignHCenter);
@@ -35,14 +33,16 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     m_stages = new QVBoxLayout(holder);
     m_stages->setContentsMargins(0, 0, 0, 0);
     column()->addWidget(holder);
-    column()->addWidget(label(QStringLiteral("Your recovery phrase never leaves this device."), Role::Footer));
+    column()->addWidget(
+        label(QStringLiteral("Your recovery phrase never leaves this device."), Role::Footer));
 
     const auto newCard = [this](QVBoxLayout*& rows) {
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("authCard"));
         setRole(card, Role::Card);
         rows = new QVBoxLayout(card);
-        rows->setContentsMargins(shell::spacing::lg, shell::spacing::lg, shell::spacing::lg, shell::spacing::lg);
+        rows->setContentsMargins(shell::spacing::lg, shell::spacing::lg, shell::spacing::lg,
+                                 shell::spacing::lg);
         rows->setSpacing(shell::spacing::sm + 4);
         return card;
     };
@@ -53,15 +53,17 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     reveal->setContentsMargins(0, 0, 0, 0);
     reveal->setSpacing(shell::spacing::md);
     reveal->addWidget(label(QStringLiteral("Save your recovery phrase"), Role::Title));
-    reveal->addWidget(label(QStringLiteral("This is the only way to recover your account if you lose every device. We never "
-                                           "store it. We cannot help if it's lost."),
-                            Role::Subtitle));
+    reveal->addWidget(label(
+        QStringLiteral("This is the only way to recover your account if you lose every device. We never "
+                       "store it. We cannot help if it's lost."),
+        Role::Subtitle));
     QVBoxLayout* revealRows = nullptr;
     reveal->addWidget(newCard(revealRows));
-    revealRows->addWidget(new WarningBox(QStringLiteral("Save it offline"),
-                                         QStringLiteral("Write it on paper, store it in a password manager, or keep it in "
-                                                        "another device you control. Anyone who has this phrase can read "
-                                                        "your notes.")));
+    revealRows->addWidget(
+        new WarningBox(QStringLiteral("Save it offline"),
+                       QStringLiteral("Write it on paper, store it in a password manager, or keep it in "
+                                      "another device you control. Anyone who has this phrase can read "
+                                      "your notes.")));
     m_box = new PhraseBox;
     m_box->setPhrase(m_phrase);
     revealRows->addWidget(m_box);
@@ -95,9 +97,10 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     confirmColumn->setContentsMargins(0, 0, 0, 0);
     confirmColumn->setSpacing(shell::spacing::md);
     confirmColumn->addWidget(label(QStringLiteral("Confirm you've saved it"), Role::Title));
-    confirmColumn->addWidget(label(QStringLiteral("Paste the phrase you just saved. We'll check it matches before unlocking "
-                                                  "your workspace."),
-                                   Role::Subtitle));
+    confirmColumn->addWidget(
+        label(QStringLiteral("Paste the phrase you just saved. We'll check it matches before unlocking "
+                             "your workspace."),
+              Role::Subtitle));
     QVBoxLayout* confirmRows = nullptr;
     confirmColumn->addWidget(newCard(confirmRows));
     confirmRows->addWidget(label(QStringLiteral("Recovery phrase"), Role::FieldLabel));

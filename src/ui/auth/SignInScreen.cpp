@@ -14,13 +14,12 @@
 
 namespace penlet::ui {
 
-SignInScreen::SignInScreen(account::AuthState& auth, QWidget* parent)
-    : AuthPage(parent)
-    , m_auth(auth)
+SignInScreen::SignInScreen(account::AuthState& auth, QWidget* parent) : AuthPage(parent), m_auth(auth)
 {
     setAccessibleName(QStringLiteral("Sign in"));
     addBrand(56, 30);
-    column()->addWidget(label(QStringLiteral("Your private journal.\nEncrypted. Offline-first."), Role::Tagline));
+    column()->addWidget(
+        label(QStringLiteral("Your private journal.\nEncrypted. Offline-first."), Role::Tagline));
     column()->addSpacing(shell::spacing::xs);
 
     QVBoxLayout* card = nullptr;
@@ -32,7 +31,8 @@ SignInScreen::SignInScreen(account::AuthState& auth, QWidget* parent)
     emailRows->setSpacing(shell::spacing::sm);
     emailRows->addWidget(label(QStringLiteral("Email"), Role::FieldLabel));
     m_email = lineEdit(QStringLiteral("Email"), QStringLiteral("you@example.com"));
-    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                 Qt::ImhNoPredictiveText);
     emailRows->addWidget(m_email);
     card->addWidget(m_emailPanel);
 
@@ -79,7 +79,8 @@ SignInScreen::SignInScreen(account::AuthState& auth, QWidget* parent)
     links->addStretch(1);
     card->addWidget(m_links);
 
-    column()->addWidget(label(QStringLiteral("Your entries never leave your device without encryption."), Role::Footer));
+    column()->addWidget(
+        label(QStringLiteral("Your entries never leave your device without encryption."), Role::Footer));
 
     connect(m_email, &QLineEdit::textChanged, this, &SignInScreen::refresh);
     connect(m_email, &QLineEdit::returnPressed, this, [this] { send(m_email->text()); });

@@ -12,11 +12,7 @@ namespace penlet::ui {
 class StrengthMeter::Bar : public QWidget
 {
 public:
-    explicit Bar(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(6);
-    }
+    explicit Bar(QWidget* parent) : QWidget(parent) { setFixedHeight(6); }
     int strength = 0;
 
 protected:
@@ -37,9 +33,7 @@ protected:
 };
 
 StrengthMeter::StrengthMeter(QWidget* parent)
-    : QWidget(parent)
-    , m_bar(new Bar(this))
-    , m_label(new QLabel(this))
+    : QWidget(parent), m_bar(new Bar(this)), m_label(new QLabel(this))
 {
     setAccessibleName(QStringLiteral("Master key strength"));
     m_label->setWordWrap(true);
@@ -73,7 +67,8 @@ void StrengthMeter::restyle()
     const QColor color = m_strength >= 3 ? AuthPage::colors().text : AuthPage::warningColor();
     if (ThemeService* theme = ThemeService::current())
         m_label->setFont(theme->uiFont(13, 500));
-    m_label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name()));
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name()));
     m_bar->update();
 }
 

@@ -12,10 +12,8 @@
 namespace penlet::ui {
 
 WarningBox::WarningBox(const QString& title, const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , m_icon(new QLabel(this))
-    , m_title(new QLabel(title, this))
-    , m_text(new QLabel(text, this))
+    : QWidget(parent), m_icon(new QLabel(this)), m_title(new QLabel(title, this)),
+      m_text(new QLabel(text, this))
 {
     setAccessibleName(title);
     setAccessibleDescription(text);
@@ -45,8 +43,10 @@ void WarningBox::restyle()
         m_title->setFont(theme->uiFont(14, 600));
         m_text->setFont(theme->uiFont(13));
     }
-    m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.text.name()));
-    m_text->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.textSecondary.name()));
+    m_title->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.text.name()));
+    m_text->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.textSecondary.name()));
     update();
 }
 

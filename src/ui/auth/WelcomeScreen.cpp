@@ -13,13 +13,13 @@
 
 namespace penlet::ui {
 
-WelcomeScreen::WelcomeScreen(QWidget* parent)
-    : AuthPage(parent)
+WelcomeScreen::WelcomeScreen(QWidget* parent) : AuthPage(parent)
 {
     setAccessibleName(QStringLiteral("Welcome"));
     addBrand(72, 36);
     column()->addSpacing(shell::spacing::xs);
-    column()->addWidget(label(QStringLiteral("End-to-end encrypted notes\nthat work offline."), Role::Tagline));
+    column()->addWidget(
+        label(QStringLiteral("End-to-end encrypted notes\nthat work offline."), Role::Tagline));
     column()->addSpacing(shell::spacing::md);
 
     auto* signIn = new BusyButton(QStringLiteral("Sign in"), BusyButton::Kind::Primary);
@@ -30,9 +30,10 @@ WelcomeScreen::WelcomeScreen(QWidget* parent)
     connect(create, &QPushButton::clicked, this, &WelcomeScreen::signInRequested);
 
     column()->addSpacing(shell::spacing::sm);
-    column()->addWidget(label(QStringLiteral("We'll show you a recovery phrase on first setup \u2014 save it offline. It's "
-                                             "the only way to recover access if you lose every device."),
-                              Role::Footer));
+    column()->addWidget(
+        label(QStringLiteral("We'll show you a recovery phrase on first setup \u2014 save it offline. It's "
+                             "the only way to recover access if you lose every device."),
+              Role::Footer));
 
     auto* links = new QHBoxLayout;
     links->setSpacing(shell::spacing::md);

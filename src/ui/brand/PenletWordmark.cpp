@@ -17,9 +17,7 @@ QString word()
 
 } // namespace
 
-PenletWordmark::PenletWordmark(int size, QWidget* parent)
-    : QWidget(parent)
-    , m_size(size)
+PenletWordmark::PenletWordmark(int size, QWidget* parent) : QWidget(parent), m_size(size)
 {
     setAccessibleName(identity::productName());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -52,7 +50,8 @@ QSize PenletWordmark::sizeHint() const
     return QSize(int(std::ceil(metrics.horizontalAdvance(word()))) + 2, int(std::ceil(height)));
 }
 
-void PenletWordmark::paint(QPainter& painter, const QPointF& origin, int size, const QColor& text, const QColor& accent)
+void PenletWordmark::paint(QPainter& painter, const QPointF& origin, int size, const QColor& text,
+                           const QColor& accent)
 {
     const QString name = word();
     const QString head = name.left(name.size() - 2);

@@ -17,7 +17,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     // Draws the word with its baseline at `baseline`, starting at `left`.
-    static void paint(QPainter& painter, const QPointF& origin, int size, const QColor& text, const QColor& accent);
+    static void paint(QPainter& painter, const QPointF& origin, int size, const QColor& text,
+                      const QColor& accent);
     static QFont font(int size);
 
 protected:

@@ -9,7 +9,8 @@ namespace {
 std::optional<QString> g_nextAnswer;
 }
 
-QString SaveFileDialog::ask(QWidget* parent, const QString& caption, const QString& suggestedName, const QString& filter)
+QString SaveFileDialog::ask(QWidget* parent, const QString& caption, const QString& suggestedName,
+                            const QString& filter)
 {
     if (g_nextAnswer) {
         const QString answer = *g_nextAnswer;

@@ -13,7 +13,8 @@ class SaveFileDialog
 {
 public:
     // The chosen path, or an empty text when the user cancelled.
-    static QString ask(QWidget* parent, const QString& caption, const QString& suggestedName, const QString& filter);
+    static QString ask(QWidget* parent, const QString& caption, const QString& suggestedName,
+                       const QString& filter);
 
     // The next ask() answers this without showing anything (an empty text means cancelled).
     static void setNextAnswer(std::optional<QString> path);

@@ -17,15 +17,13 @@
 
 namespace penlet::ui {
 
-AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock)
-    : m_window(window)
+AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock) : m_window(window)
 {
     build(storage, clock);
 }
 
 AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock& clock)
-    : m_window(window)
-    , m_session(&session)
+    : m_window(window), m_session(&session)
 {
     // Start-up order: theme first (inside build), then the feature switches, then the stored
     // session with its key; the route rules wait for the latter.

@@ -13,11 +13,8 @@
 namespace penlet::ui {
 
 AppRouter::AppRouter(RootFrame* frame, shell::AppSession* session, QWidget* parent)
-    : QWidget(parent)
-    , m_frame(frame)
-    , m_session(session)
-    , m_stack(new QStackedLayout(this))
-    , m_blank(new QWidget(this))
+    : QWidget(parent), m_frame(frame), m_session(session), m_stack(new QStackedLayout(this)),
+      m_blank(new QWidget(this))
 {
     m_blank->setAccessibleName(QStringLiteral("Starting"));
     m_stack->addWidget(m_blank);
@@ -69,7 +66,8 @@ void AppRouter::route(const shell::Location& requested)
     }
     shell::Location target = requested;
     if (!m_hold) {
-        const shell::RouteContext context{false, m_session->auth.session().has_value(), m_session->app.hasMasterKey()};
+        const shell::RouteContext context{false, m_session->auth.session().has_value(),
+                                          m_session->app.hasMasterKey()};
         // One rule's answer may be another rule's question ("/" → welcome → journal).
         for (int step = 0; step < 4; ++step) {
             const shell::Location next = shell::applyRouteRules(context, target);
@@ -102,8 +100,9 @@ void AppRouter::show(const shell::Location& location)
     // The recovery screen needs the key; without it, and for auth pages the desktop does not
     // have, the welcome screen stands in.
     const QString& path = location.path;
-    const bool known = path == shell::routes::welcome || path == shell::routes::login || path == shell::routes::masterKey
-                       || (path == shell::routes::recovery && m_session->app.hasMasterKey());
+    const bool known = path == shell::routes::welcome || path == shell::routes::login ||
+                       path == shell::routes::masterKey ||
+                       (path == shell::routes::recovery && m_session->app.hasMasterKey());
     if (!known)
         m_location = shell::Location::parse(shell::routes::welcome);
     if (!m_screen || m_screenPath != m_location.path) {
@@ -140,8 +139,9 @@ QWidget* AppRouter::buildAuthScreen(const shell::Location& location)
         return screen;
     }
     if (path == shell::routes::recovery) {
-        auto* screen = new RecoveryScreen(crypto::masterKeyToRecoveryPhrase(m_session->app.masterKey()->view()),
-                                          location.queryValue(QStringLiteral("welcomeId")));
+        auto* screen =
+            new RecoveryScreen(crypto::masterKeyToRecoveryPhrase(m_session->app.masterKey()->view()),
+                               location.queryValue(QStringLiteral("welcomeId")));
         connect(screen, &RecoveryScreen::confirmed, this,
                 [this](const QString& next) { navigate(shell::Location::parse(next)); });
         return screen;

@@ -79,8 +79,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    template <typename T = QWidget>
-    T* waitFor(const QString& name, int timeoutMs = 20000)
+    template <typename T = QWidget> T* waitFor(const QString& name, int timeoutMs = 20000)
     {
         T* found = nullptr;
         (void)QTest::qWaitFor([&] { return (found = findByName<T>(&window, name)) != nullptr; }, timeoutMs);
@@ -169,13 +168,16 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     auto* code = waitFor<QLineEdit>(QStringLiteral("Verification code"));
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(code->hasFocus());
-    EXPECT_EQ(textOf(QStringLiteral("Information")), QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
-    EXPECT_EQ(textOf(QStringLiteral("Code sent to")), QStringLiteral("Enter the 6-digit code sent to\n") + EMAIL);
+    EXPECT_EQ(textOf(QStringLiteral("Information")),
+              QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
+    EXPECT_EQ(textOf(QStringLiteral("Code sent to")),
+              QStringLiteral("Enter the 6-digit code sent to\n") + EMAIL);
     const QString first = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
     ASSERT_EQ(first.size(), 6);
 
     // A wrong code: the server's refusal reads as the expiry message; the code stays.
-    const QString wrong = first == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    const QString wrong =
+        first == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     QTest::keyClicks(code, wrong);
     click(QStringLiteral("Verify"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(QStringLiteral("Error")).isEmpty(); }, 20000));
@@ -194,14 +196,17 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     click(QStringLiteral("Send code"));
     ASSERT_NE(waitFor<QLineEdit>(QStringLiteral("Verification code")), nullptr);
     click(QStringLiteral("Resend code"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !signIn->isBusy() && server->outboxCount() == mailsBefore + 2; }, 20000));
-    EXPECT_EQ(textOf(QStringLiteral("Information")), QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signIn->isBusy() && server->outboxCount() == mailsBefore + 2; },
+                                20000));
+    EXPECT_EQ(textOf(QStringLiteral("Information")),
+              QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
     const QString sent = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
     ASSERT_EQ(sent.size(), 6);
 
     // Letters, spaces and dashes are dropped, a seventh digit too.
     code->clear();
-    QTest::keyClicks(code, QStringLiteral("a") + sent.left(3) + QStringLiteral(" -x") + sent.mid(3) + QStringLiteral("9"));
+    QTest::keyClicks(code, QStringLiteral("a") + sent.left(3) + QStringLiteral(" -x") + sent.mid(3) +
+                               QStringLiteral("9"));
     EXPECT_EQ(code->text(), sent);
     EXPECT_TRUE(findByName<QPushButton>(&window, QStringLiteral("Verify"))->isEnabled());
     shootEveryTheme(*run, QStringLiteral("sign-in-code"));
@@ -210,7 +215,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     // ---- first time: create the master key ----
     auto* masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
     ASSERT_NE(masterKey, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::FirstTime; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::FirstTime; }, 20000));
     EXPECT_EQ(run->location(), QLatin1String("/(auth)/masterkey"));
     EXPECT_TRUE(showsText(QStringLiteral("Create your master key")));
     EXPECT_EQ(findByName<QPushButton>(&window, QStringLiteral("Unlock")), nullptr);
@@ -231,7 +237,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     };
     const Attempt refused[] = {
         {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Please enter a master key.")},
-        {QStringLiteral("short-Pass1"), QStringLiteral("short-Pass1"), QStringLiteral("Master key must be at least 12 characters.")},
+        {QStringLiteral("short-Pass1"), QStringLiteral("short-Pass1"),
+         QStringLiteral("Master key must be at least 12 characters.")},
         {QStringLiteral("alllowercaseletters"), QStringLiteral("alllowercaseletters"),
          QStringLiteral("Mix at least three of: lowercase, UPPERCASE, digits, and symbols.")},
         // Compared exactly as typed: a missing trailing space is a mismatch.
@@ -261,8 +268,9 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(meter->verdictText(), QLatin1String("Looks good"));
     click(QStringLiteral("Continue"));
     // Derivation runs on the pool: the button turns while the window stays responsive.
-    EXPECT_TRUE(findByName<QPushButton>(&window, QStringLiteral("Continue"))->accessibleDescription() == u"busy"
-                || findByName<RecoveryScreen>(&window, QStringLiteral("Recovery phrase")) != nullptr);
+    EXPECT_TRUE(findByName<QPushButton>(&window, QStringLiteral("Continue"))->accessibleDescription() ==
+                    u"busy" ||
+                findByName<RecoveryScreen>(&window, QStringLiteral("Recovery phrase")) != nullptr);
 
     // ---- the recovery phrase, then the welcome note ----
     auto* recovery = waitFor<RecoveryScreen>(QStringLiteral("Recovery phrase"), 60000);
@@ -270,7 +278,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     const shell::Location atRecovery = run->app->router().location();
     EXPECT_EQ(atRecovery.path, shell::routes::recovery);
     const QString welcomeId = atRecovery.queryValue(QStringLiteral("welcomeId"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                     .match(welcomeId)
                     .hasMatch())
         << welcomeId.toStdString();
@@ -293,7 +302,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), phrase + u'\n');
-    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 
     click(QStringLiteral("I've saved it offline"));
     auto* field = waitFor<QPlainTextEdit>(QStringLiteral("Recovery phrase"));
@@ -314,7 +324,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     }
     field->setPlainText(phrase + u'\n');
     click(QStringLiteral("Confirm"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
     EXPECT_EQ(run->location(), QStringLiteral("/notes?id=") + welcomeId);
     EXPECT_EQ(run->app->frame().location().toString(), QStringLiteral("/notes?id=") + welcomeId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
@@ -342,7 +353,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     run = std::make_unique<AppStart>(*server, data.path(), window);
     masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
     ASSERT_NE(masterKey, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Returning; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Returning; }, 20000));
     EXPECT_TRUE(showsText(QStringLiteral("Enter your master key")));
     EXPECT_EQ(findByName(&window, QStringLiteral("Confirm master key")), nullptr);
     EXPECT_EQ(findByName(&window, QStringLiteral("Master key strength")), nullptr);
@@ -354,7 +366,8 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     // Derivation uses the trimmed text.
     type(QStringLiteral("Master key"), PASSPHRASE + u' ');
     QTest::keyClick(findByName<QLineEdit>(&window, QStringLiteral("Master key")), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 60000));
     EXPECT_EQ(run->location(), QLatin1String("/journal"));
     EXPECT_TRUE(await(run->session->keyStore.getMasterKey()).has_value());
 
@@ -415,11 +428,13 @@ TEST_F(AuthFlowTest, AnUnusableKeyRecordStopsAtCannotContinue)
     run = std::make_unique<AppStart>(*server, data.path(), window);
     auto* masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
     ASSERT_NE(masterKey, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Error; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Error; }, 20000));
     EXPECT_TRUE(showsText(QStringLiteral("Cannot continue")));
     EXPECT_EQ(textOf(QStringLiteral("Error")),
-              QLatin1String("This account uses a newer encryption version than this app supports. Please update Penlet "
-                            "to the latest version and try again."));
+              QLatin1String(
+                  "This account uses a newer encryption version than this app supports. Please update Penlet "
+                  "to the latest version and try again."));
     EXPECT_EQ(findByName(&window, QStringLiteral("Continue")), nullptr);
     EXPECT_EQ(findByName(&window, QStringLiteral("Unlock")), nullptr);
     window.grab().save(test::artifactPath(QStringLiteral("auth-master-key-error-paper.png")));

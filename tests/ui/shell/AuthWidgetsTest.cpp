@@ -24,8 +24,9 @@ TEST(AuthWidgets, CodeFieldKeepsAtMostSixAsciiDigits)
         {QStringLiteral("1234567"), QStringLiteral("123456")}, // a seventh digit is dropped
         {QStringLiteral(" 98 76 "), QStringLiteral("9876")},
         {QStringLiteral("abc"), QString()},
-        {QStringLiteral("\u0661\u0662\u0663456"), QStringLiteral("456")}, // other scripts' digits are not code digits
-        {QStringLiteral("\uFF11\uFF12"), QString()},                      // nor are full-width ones
+        {QStringLiteral("\u0661\u0662\u0663456"),
+         QStringLiteral("456")},                     // other scripts' digits are not code digits
+        {QStringLiteral("\uFF11\uFF12"), QString()}, // nor are full-width ones
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed.toStdString());
