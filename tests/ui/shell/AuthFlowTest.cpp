@@ -6,6 +6,7 @@
 #include "core/crypto/RecoveryPhrase.h"
 #include "core/shell/AppSession.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/SettingsRows.h"
 #include "core/sync/BackendTables.h"
 #include "support/Await.h"
 #include "support/TempDir.h"
@@ -331,12 +332,23 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
     EXPECT_EQ(entryCount(*run->session), 1);
 
-    // ---- restart with session and key: straight to the journal ----
+    // A synced setting arrives as a settings row (as a pull from another device writes it).
+    {
+        const bridge::DatabaseHandle db = await(run->session->localDb.getDb());
+        await(db.job([](bridge::Connection& c) {
+            store::setSettingLocal(c, systemClock(), QStringLiteral("editorFontSize"), QStringLiteral("20"));
+        }));
+    }
+
+    // ---- restart with session and key: straight to the journal, settings adopted ----
     run.reset();
     run = std::make_unique<AppStart>(*server, data.path(), window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->started() && run->session->app.isDbReady(); }, 20000));
     EXPECT_EQ(run->location(), QLatin1String("/journal"));
     EXPECT_EQ(run->app->router().currentScreen(), &run->app->frame());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.settings().editorFontSize == 20; }, 10000));
+    EXPECT_EQ(run->session->preferences.getItem(QStringLiteral("penlet.editorFontSize")),
+              QLatin1String("20"));
     for (const QString& visited : std::as_const(run->visited))
         EXPECT_FALSE(visited.startsWith(QLatin1String("/(auth)"))) << visited.toStdString();
     // An unlocked user is sent from the signed-out pages to the journal; sections stay.
