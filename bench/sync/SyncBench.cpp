@@ -28,8 +28,8 @@ namespace {
 struct Device
 {
     Device(const penlet::test::ServerProcess& server, const QString& email)
-        : backend(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), QString::fromStdString(server.key()),
-                  preferences, systemClock())
+        : backend(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())),
+                  QString::fromStdString(server.key()), preferences, systemClock())
     {
         const auto sent = await(backend.auth().signInWithOtp(email, true, QString()));
         if (sent)
@@ -47,8 +47,9 @@ struct Device
     bridge::SqlBridge bridge{dir.path()};
     bridge::DatabaseAdapter adapter{bridge};
     store::LocalDb localDb{adapter};
-    sync::SyncEngine engine{sync::SyncEngineContext{
-        localDb, backend.rest(), [this] { return backend.auth().getSession(); }, [this] { return key; }, systemClock()}};
+    sync::SyncEngine engine{sync::SyncEngineContext{localDb, backend.rest(),
+                                                    [this] { return backend.auth().getSession(); },
+                                                    [this] { return key; }, systemClock()}};
 };
 
 double perSecond(int count, qint64 ms)
@@ -68,13 +69,15 @@ int main(int argc, char** argv)
     Device b(server, QStringLiteral("bench@example.org"));
 
     // A body of a few hundred characters, like a short note.
-    const QString body = QStringLiteral("# Note\n") + QString(QStringLiteral("Some words of a note. ")).repeated(12);
+    const QString body =
+        QStringLiteral("# Note\n") + QString(QStringLiteral("Some words of a note. ")).repeated(12);
     const QByteArray key = a.key;
     const bridge::DatabaseHandle db = await(a.localDb.getDb());
     await(db.job([&](bridge::Connection& c) {
         c.transaction([&] {
             for (int i = 0; i < entries; ++i) {
-                const store::EntryRecord e = store::createEntry(c, systemClock(), std::nullopt, QStringLiteral("note"), key);
+                const store::EntryRecord e =
+                    store::createEntry(c, systemClock(), std::nullopt, QStringLiteral("note"), key);
                 store::updateEntryContent(c, systemClock(), e.id, body + QString::number(i), key);
             }
         });
@@ -92,10 +95,10 @@ int main(int argc, char** argv)
     const double idleMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     out << "penlet (C++ engine, Qt network), " << entries << " entries over loopback:\n"
-        << "  push A -> server:  " << pushed.pushed << " entries in " << pushMs << " ms = "
-        << QString::number(perSecond(pushed.pushed, pushMs), 'f', 0) << " entries/s\n"
-        << "  pull server -> B:  " << pulled.pulled << " entries in " << pullMs << " ms = "
-        << QString::number(perSecond(pulled.pulled, pullMs), 'f', 0) << " entries/s\n"
+        << "  push A -> server:  " << pushed.pushed << " entries in " << pushMs
+        << " ms = " << QString::number(perSecond(pushed.pushed, pushMs), 'f', 0) << " entries/s\n"
+        << "  pull server -> B:  " << pulled.pulled << " entries in " << pullMs
+        << " ms = " << QString::number(perSecond(pulled.pulled, pullMs), 'f', 0) << " entries/s\n"
         << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
         << idle.pushed << ", pulled " << idle.pulled << ")\n";
     out.flush();

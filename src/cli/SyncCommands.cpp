@@ -55,7 +55,8 @@ QCoro::Task<int> syncOnce(CliSession& session, sync::FullSyncResult& result)
             const QByteArray key = keyBytes(session);
             auto opening = openDatabase(session);
             const bridge::DatabaseHandle db = co_await opening;
-            auto indexing = db.job([key](bridge::Connection& c) { return store::indexDirtyEntryTags(c, key); });
+            auto indexing =
+                db.job([key](bridge::Connection& c) { return store::indexDirtyEntryTags(c, key); });
             co_await indexing;
         }
     } catch (const std::exception& e) {
@@ -72,7 +73,10 @@ QString resultText(const sync::FullSyncResult& r, bool json)
                                                            {QStringLiteral("pulled"), r.pulled},
                                                            {QStringLiteral("conflicts"), r.conflictCount}})
                                      .toJson(QJsonDocument::Compact));
-    return QStringLiteral("pushed %1, pulled %2, conflicts %3").arg(r.pushed).arg(r.pulled).arg(r.conflictCount);
+    return QStringLiteral("pushed %1, pulled %2, conflicts %3")
+        .arg(r.pushed)
+        .arg(r.pulled)
+        .arg(r.conflictCount);
 }
 
 QCoro::Task<int> syncCommand(CliSession& session, const QStringList& args)
@@ -121,15 +125,16 @@ QCoro::Task<int> watch(CliSession& session, const QStringList& args)
     // A watch runs for hours: keep the session's token fresh for the feed and the tables.
     session.backend.auth().setAutoRefreshIntervalMs(30 * 1000);
     const auto engine = makeEngine(session);
-    sync::SyncController controller(
-        sync::SyncControllerContext{*engine, session.app, session.localDb, systemTimers(), &session.backend.realtime()});
-    QObject::connect(&controller, &sync::SyncController::runFinished, &controller, [&](bool ok, const sync::FullSyncResult& r) {
-        if (ok)
-            out() << "sync: " << resultText(r, false) << Qt::endl;
-        else
-            out() << "sync: " << session.app.syncStatus() << ", retrying in "
-                  << controller.pendingRetryDelayMs() / 1000 << " s" << Qt::endl;
-    });
+    sync::SyncController controller(sync::SyncControllerContext{*engine, session.app, session.localDb,
+                                                                systemTimers(), &session.backend.realtime()});
+    QObject::connect(&controller, &sync::SyncController::runFinished, &controller,
+                     [&](bool ok, const sync::FullSyncResult& r) {
+                         if (ok)
+                             out() << "sync: " << resultText(r, false) << Qt::endl;
+                         else
+                             out() << "sync: " << session.app.syncStatus() << ", retrying in "
+                                   << controller.pendingRetryDelayMs() / 1000 << " s" << Qt::endl;
+                     });
     QObject::connect(&controller, &sync::SyncController::realtimePulled, &controller,
                      [](int pulled) { out() << "realtime: pulled " << pulled << Qt::endl; });
     auto opening = session.app.initDb(session.localDb);
@@ -155,7 +160,8 @@ QCoro::Task<int> conflicts(CliSession& session, const QStringList& args)
 {
     const ParsedArgs parsed = parseArgs(args, {}, {QStringLiteral("--json")});
     if (parsed.error || !parsed.positionals.isEmpty())
-        co_return fail(parsed.error.value_or(QStringLiteral("usage: penlet-cli conflicts [--json]")), EXIT_USAGE);
+        co_return fail(parsed.error.value_or(QStringLiteral("usage: penlet-cli conflicts [--json]")),
+                       EXIT_USAGE);
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
     const bool json = parsed.has(QStringLiteral("--json"));
@@ -176,7 +182,8 @@ QCoro::Task<int> conflicts(CliSession& session, const QStringList& args)
                                      {QStringLiteral("title"), title},
                                      {QStringLiteral("updated_at"), e.updatedAt},
                                      {QStringLiteral("remote_updated_at"), remoteAt}});
-            text += e.id + u'\t' + e.entryType + u'\t' + e.updatedAt + u'\t' + remoteAt + u'\t' + title + u'\n';
+            text +=
+                e.id + u'\t' + e.entryType + u'\t' + e.updatedAt + u'\t' + remoteAt + u'\t' + title + u'\n';
         }
         return json ? QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)) : text;
     });
@@ -186,8 +193,10 @@ QCoro::Task<int> conflicts(CliSession& session, const QStringList& args)
 
 QCoro::Task<int> resolve(CliSession& session, const QStringList& args)
 {
-    const QString usage = QStringLiteral("usage: penlet-cli resolve ID --keep-mine | --use-remote | --merged");
-    const QStringList choices{QStringLiteral("--keep-mine"), QStringLiteral("--use-remote"), QStringLiteral("--merged")};
+    const QString usage =
+        QStringLiteral("usage: penlet-cli resolve ID --keep-mine | --use-remote | --merged");
+    const QStringList choices{QStringLiteral("--keep-mine"), QStringLiteral("--use-remote"),
+                              QStringLiteral("--merged")};
     const ParsedArgs parsed = parseArgs(args, {}, choices);
     if (parsed.error || parsed.positionals.size() != 1 || parsed.flags.size() != 1)
         co_return fail(parsed.error.value_or(usage), EXIT_USAGE);
@@ -218,7 +227,8 @@ QCoro::Task<int> resolve(CliSession& session, const QStringList& args)
             done = QStringLiteral("Saved merged version.");
         }
         if (!before)
-            throw Error(QStringLiteral("The remote version of entry ") + id + QStringLiteral(" is incomplete"));
+            throw Error(QStringLiteral("The remote version of entry ") + id +
+                        QStringLiteral(" is incomplete"));
         if (choice != u"--keep-mine") {
             const auto now = store::getEntryById(c, id);
             store::updateEntryTags(c, id, store::extractTags(store::readEntryContent(*now, key)));
@@ -243,22 +253,26 @@ QList<Command> syncCommands()
 {
     return {
         {QStringLiteral("sync"), QStringLiteral("sync [--json]"),
-         QStringLiteral("Syncs once with the server and prints what moved.\n"
-                        "Prints the entries pushed and pulled and those in conflict (--json: {pushed, pulled,\n"
-                        "conflicts}). Exit 5 when the server cannot be reached."),
+         QStringLiteral(
+             "Syncs once with the server and prints what moved.\n"
+             "Prints the entries pushed and pulled and those in conflict (--json: {pushed, pulled,\n"
+             "conflicts}). Exit 5 when the server cannot be reached."),
          &syncCommand},
         {QStringLiteral("watch"), QStringLiteral("watch"),
-         QStringLiteral("Keeps syncing until interrupted (SIGINT or SIGTERM).\n"
-                        "Syncs at once, every 30 s, after failures with a growing delay, and whenever another\n"
-                        "device writes (realtime). One line per event."),
+         QStringLiteral(
+             "Keeps syncing until interrupted (SIGINT or SIGTERM).\n"
+             "Syncs at once, every 30 s, after failures with a growing delay, and whenever another\n"
+             "device writes (realtime). One line per event."),
          &watch},
         {QStringLiteral("conflicts"), QStringLiteral("conflicts [--json]"),
-         QStringLiteral("Lists the entries in conflict, newest first: id, type, local and remote stamps, title."),
+         QStringLiteral(
+             "Lists the entries in conflict, newest first: id, type, local and remote stamps, title."),
          &conflicts},
         {QStringLiteral("resolve"), QStringLiteral("resolve ID --keep-mine | --use-remote | --merged"),
-         QStringLiteral("Resolves a conflict with this device's text, the remote one or a merge.\n"
-                        "--keep-mine keeps this device's text, --use-remote takes the remote one, --merged saves\n"
-                        "the text read from standard input; then it syncs so the other devices get it."),
+         QStringLiteral(
+             "Resolves a conflict with this device's text, the remote one or a merge.\n"
+             "--keep-mine keeps this device's text, --use-remote takes the remote one, --merged saves\n"
+             "the text read from standard input; then it syncs so the other devices get it."),
          &resolve},
     };
 }

@@ -24,8 +24,8 @@ protected:
         sync::PostgresChangesBinding binding;
         binding.table = QStringLiteral("encrypted_entries");
         binding.filter = QStringLiteral("user_id=eq.") + userId;
-        sync::RealtimeChannel* channel =
-            realtime.subscribe(QStringLiteral("encrypted_entries_changes:") + userId + u':' + newEntryId(), binding);
+        sync::RealtimeChannel* channel = realtime.subscribe(
+            QStringLiteral("encrypted_entries_changes:") + userId + u':' + newEntryId(), binding);
         QObject::connect(channel, &sync::RealtimeChannel::change,
                          [this](const sync::RealtimeChange& change) { changes.append(change); });
         EXPECT_TRUE(waitUntil([&] { return channel->status() == u"SUBSCRIBED"; }));
@@ -58,7 +58,9 @@ TEST_F(RealtimeTest, RowChangesArriveWhileHeartbeatsKeepTheChannel)
     {
         QString type;
         bool carriesRow;
-    } expected[] = {{QStringLiteral("INSERT"), true}, {QStringLiteral("UPDATE"), true}, {QStringLiteral("DELETE"), false}};
+    } expected[] = {{QStringLiteral("INSERT"), true},
+                    {QStringLiteral("UPDATE"), true},
+                    {QStringLiteral("DELETE"), false}};
     QStringList stamps;
     for (const auto& e : expected) {
         SCOPED_TRACE(e.type.toStdString());

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "cli/CliSession.h"
+#include "core/common/Timers.h"
 #include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SyncBookkeeping.h"
-#include "core/common/Timers.h"
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncEngine.h"
 #include "support/Await.h"
@@ -61,8 +61,7 @@ struct Device
         });
     }
 
-    template <typename Fn>
-    auto onDb(Fn fn)
+    template <typename Fn> auto onDb(Fn fn)
     {
         const bridge::DatabaseHandle db = await(session->localDb.getDb());
         return await(db.job(std::move(fn)));
@@ -74,7 +73,8 @@ struct Device
         const QByteArray k = key;
         const Clock& c = clock;
         return onDb([&c, k, text](bridge::Connection& db) {
-            const store::EntryRecord entry = store::createEntry(db, c, std::nullopt, QStringLiteral("note"), k);
+            const store::EntryRecord entry =
+                store::createEntry(db, c, std::nullopt, QStringLiteral("note"), k);
             store::updateEntryContent(db, c, entry.id, text, k);
             return entry.id;
         });
@@ -104,8 +104,9 @@ struct Device
     // The controller as the application runs it: unlocked, database open, realtime on.
     sync::SyncController& startController(TimerFactory& timers, bool realtime = true)
     {
-        controller = std::make_unique<sync::SyncController>(sync::SyncControllerContext{
-            *engine, session->app, session->localDb, timers, realtime ? &session->backend.realtime() : nullptr});
+        controller = std::make_unique<sync::SyncController>(
+            sync::SyncControllerContext{*engine, session->app, session->localDb, timers,
+                                        realtime ? &session->backend.realtime() : nullptr});
         session->app.setMasterKey(crypto::MasterKey::fromBytes(key));
         await(session->app.initDb(session->localDb));
         settle();
@@ -125,6 +126,5 @@ struct Device
     std::unique_ptr<sync::SyncEngine> engine;
     std::unique_ptr<sync::SyncController> controller;
 };
-
 
 } // namespace penlet

@@ -1,15 +1,15 @@
-#include "SyncDevice.h"
 #include "core/common/Timers.h"
-#include "core/store/SettingsRows.h"
-#include "core/store/TagOrder.h"
 #include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/SettingsRows.h"
 #include "core/store/SyncBookkeeping.h"
+#include "core/store/TagOrder.h"
 #include "core/sync/SyncEngine.h"
-#include "support/Await.h"
 #include "SharedServerTest.h"
+#include "support/Await.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "SyncDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,9 @@ TEST_F(SyncTest, MetadataOnlyDifferencesFastForward)
         a.clock.advanceMs(c.pinAtMs);
         a.onDb([&a, id](bridge::Connection& db) { store::pinEntry(db, a.clock, id); });
         b.clock.advanceMs(c.iconAtMs);
-        b.onDb([&b, id](bridge::Connection& db) { store::updateEntryIcon(db, b.clock, id, QStringLiteral("star")); });
+        b.onDb([&b, id](bridge::Connection& db) {
+            store::updateEntryIcon(db, b.clock, id, QStringLiteral("star"));
+        });
         a.sync();
         EXPECT_EQ(b.sync().conflictCount, 0);
 
@@ -151,7 +153,8 @@ TEST_F(SyncTest, RealtimeBringsEditsWithinTwoSecondsAndIgnoresOurOwnEcho)
     b.clock.set(a.clock.now());
     sync::SyncController& controller = b.startController(systemTimers());
     ASSERT_TRUE(waitUntil([&] {
-        return controller.channel() && controller.channel()->status() == u"SUBSCRIBED" && !controller.isRunning();
+        return controller.channel() && controller.channel()->status() == u"SUBSCRIBED" &&
+               !controller.isRunning();
     }));
     int realtimePulls = 0;
     QObject::connect(&controller, &sync::SyncController::realtimePulled, [&](int) { ++realtimePulls; });
@@ -217,13 +220,18 @@ TEST_F(SyncTest, ResolvedConflictsPushAndConverge)
         QString expected;
         int pushed;
     } cases[] = {
-        {"keep mine", [](bridge::Connection& db, Device& d, const QString& id) { store::resolveConflictKeepMine(db, d.clock, id); },
+        {"keep mine",
+         [](bridge::Connection& db, Device& d, const QString& id) {
+             store::resolveConflictKeepMine(db, d.clock, id);
+         },
          QStringLiteral("written on B"), 1},
-        {"use remote", [](bridge::Connection& db, Device&, const QString& id) { store::resolveConflictUseRemote(db, id); },
+        {"use remote",
+         [](bridge::Connection& db, Device&, const QString& id) { store::resolveConflictUseRemote(db, id); },
          QStringLiteral("written on A"), 0},
         {"merged",
          [](bridge::Connection& db, Device& d, const QString& id) {
-             store::resolveConflictWithMerged(db, d.clock, id, QStringLiteral("written on A\nwritten on B"), d.key);
+             store::resolveConflictWithMerged(db, d.clock, id, QStringLiteral("written on A\nwritten on B"),
+                                              d.key);
          },
          QStringLiteral("written on A\nwritten on B"), 1},
     };
@@ -267,7 +275,8 @@ TEST_F(SyncTest, SettingsAndTagOrderConvergeToTheLastWriter)
         const char* name;
         qint64 aAtMs;
         qint64 bAtMs;
-    } cases[] = {{"the device syncing second wrote later", 1000, 2000}, {"the device syncing first wrote later", 2000, 1000}};
+    } cases[] = {{"the device syncing second wrote later", 1000, 2000},
+                 {"the device syncing first wrote later", 2000, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString email = QStringLiteral("settings-%1@example.org").arg(c.aAtMs);
@@ -288,9 +297,12 @@ TEST_F(SyncTest, SettingsAndTagOrderConvergeToTheLastWriter)
         a.sync();
         const bool bWins = c.bAtMs > c.aAtMs;
         for (Device* d : {&a, &b}) {
-            EXPECT_EQ(d->onDb([](bridge::Connection& db) { return store::getSetting(db, QStringLiteral("editorFontSize")); }),
+            EXPECT_EQ(d->onDb([](bridge::Connection& db) {
+                return store::getSetting(db, QStringLiteral("editorFontSize"));
+            }),
                       bWins ? QStringLiteral("20") : QStringLiteral("18"));
-            const store::TagOrderMap order = d->onDb([](bridge::Connection& db) { return store::getTagOrderMap(db); });
+            const store::TagOrderMap order =
+                d->onDb([](bridge::Connection& db) { return store::getTagOrderMap(db); });
             EXPECT_EQ(order.value(QString()).indexOf(QStringLiteral("beta")), bWins ? 0 : 1);
         }
     }
@@ -358,15 +370,17 @@ TEST(SyncRecoveryTest, APushWhoseAnswerWasLostIsNotRepeated)
         a.sync();
         // Back to the state before the answer arrived.
         a.onDb([&](bridge::Connection& db) {
-            db.run(QStringLiteral("UPDATE entries SET sync_status = 'dirty', base_updated_at = ? WHERE id = ?"),
-                   {c.known ? QVariant(base) : QVariant(), id});
+            db.run(
+                QStringLiteral("UPDATE entries SET sync_status = 'dirty', base_updated_at = ? WHERE id = ?"),
+                {c.known ? QVariant(base) : QVariant(), id});
         });
         if (running)
             running->crash();
         else
             server.crash();
         running = std::make_unique<penlet::test::ServerProcess>(
-            std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port), "--resend-interval", "0"},
+            std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port), "--resend-interval",
+                                     "0"},
             server.dataDir());
 
         a.clock.advanceMs(6000); // past the echo window

@@ -22,10 +22,8 @@ const QString CONFLICT = QStringLiteral("conflict");
 } // namespace
 
 SyncController::SyncController(SyncControllerContext context, QObject* parent)
-    : QObject(parent)
-    , m_ctx(context)
-    , m_periodic(context.timers.createTimer())
-    , m_retry(context.timers.createTimer())
+    : QObject(parent), m_ctx(context), m_periodic(context.timers.createTimer()),
+      m_retry(context.timers.createTimer())
 {
     connect(&m_ctx.app, &shell::AppStore::dbChanged, this, &SyncController::updateReadiness);
     connect(&m_ctx.app, &shell::AppStore::authChanged, this, &SyncController::updateReadiness);
@@ -92,8 +90,8 @@ void SyncController::subscribeRealtime()
     PostgresChangesBinding binding;
     binding.table = QStringLiteral("encrypted_entries");
     binding.filter = QStringLiteral("user_id=eq.") + userId;
-    m_channel = m_ctx.realtime->subscribe(QStringLiteral("encrypted_entries_changes:") + userId + u':' + newEntryId(),
-                                          binding);
+    m_channel = m_ctx.realtime->subscribe(
+        QStringLiteral("encrypted_entries_changes:") + userId + u':' + newEntryId(), binding);
     connect(m_channel, &RealtimeChannel::change, this,
             [this](const RealtimeChange& change) { handleRealtimeChange(change); });
 }
@@ -179,7 +177,8 @@ QCoro::Task<void> SyncController::reindexTags(const char* failurePhrase)
     try {
         auto opening = m_ctx.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
-        auto indexing = db.job([bytes](bridge::Connection& c) { return store::indexDirtyEntryTags(c, bytes); });
+        auto indexing =
+            db.job([bytes](bridge::Connection& c) { return store::indexDirtyEntryTags(c, bytes); });
         co_await indexing;
     } catch (const std::exception& error) {
         qWarning() << failurePhrase << error.what();

@@ -11,7 +11,7 @@
 namespace penlet {
 class OneShotTimer;
 class TimerFactory;
-}
+} // namespace penlet
 namespace penlet::shell {
 class AppStore;
 }

@@ -36,10 +36,10 @@ protected:
     ManualTimers timers{clock};
     QByteArray key = QByteArray(32, 'k');
     bool signedIn = true;
-    SyncEngine engine{SyncEngineContext{localDb, rest, [this] { return session(); }, [this] { return key; }, clock}};
+    SyncEngine engine{
+        SyncEngineContext{localDb, rest, [this] { return session(); }, [this] { return key; }, clock}};
 
-    template <typename Fn>
-    auto onDb(Fn fn)
+    template <typename Fn> auto onDb(Fn fn)
     {
         const bridge::DatabaseHandle db = penlet::test::await(localDb.getDb());
         return penlet::test::await(db.job(std::move(fn)));

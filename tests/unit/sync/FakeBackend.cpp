@@ -155,16 +155,18 @@ HttpResponse FakeBackend::handle(const HttpRequest& request)
         for (const QJsonObject& row : incoming)
             for (const QString& column : missingColumns)
                 if (row.contains(column))
-                    return jsonResponse(400, QJsonObject{{QStringLiteral("code"), QStringLiteral("PGRST204")},
-                                                         {QStringLiteral("message"),
-                                                          QStringLiteral("Could not find the '%1' column of "
-                                                                         "'encrypted_entries' in the schema cache")
-                                                              .arg(column)}});
+                    return jsonResponse(400,
+                                        QJsonObject{{QStringLiteral("code"), QStringLiteral("PGRST204")},
+                                                    {QStringLiteral("message"),
+                                                     QStringLiteral("Could not find the '%1' column of "
+                                                                    "'encrypted_entries' in the schema cache")
+                                                         .arg(column)}});
     }
 
     if (request.method == "POST") {
         QList<QJsonObject> stored;
-        const QStringList keys = q.onConflict.isEmpty() ? QStringList{QStringLiteral("id")} : q.onConflict.split(u',');
+        const QStringList keys =
+            q.onConflict.isEmpty() ? QStringList{QStringLiteral("id")} : q.onConflict.split(u',');
         for (const QJsonObject& row : incoming) {
             const auto same = std::find_if(rows.begin(), rows.end(), [&](const QJsonObject& have) {
                 return std::all_of(keys.begin(), keys.end(), [&](const QString& k) {
@@ -172,11 +174,12 @@ HttpResponse FakeBackend::handle(const HttpRequest& request)
                 });
             });
             if (same != rows.end() && q.onConflict.isEmpty())
-                return jsonResponse(409, QJsonObject{{QStringLiteral("code"), QStringLiteral("23505")},
-                                                     {QStringLiteral("message"),
-                                                      QStringLiteral("duplicate key value violates unique constraint "
-                                                                     "\"%1_pkey\"")
-                                                          .arg(q.table)}});
+                return jsonResponse(
+                    409, QJsonObject{{QStringLiteral("code"), QStringLiteral("23505")},
+                                     {QStringLiteral("message"),
+                                      QStringLiteral("duplicate key value violates unique constraint "
+                                                     "\"%1_pkey\"")
+                                          .arg(q.table)}});
             if (same != rows.end()) {
                 for (auto it = row.begin(); it != row.end(); ++it)
                     same->insert(it.key(), it.value());

@@ -101,7 +101,8 @@ TEST_F(SyncControllerTest, FailuresBackOffAndReportOfflineOrError)
         {"the backend refuses",
          [&] {
              backend.intercept = [](const HttpRequest&) -> std::optional<HttpResponse> {
-                 return jsonResponse(500, QJsonObject{{QStringLiteral("message"), QStringLiteral("internal error")}});
+                 return jsonResponse(
+                     500, QJsonObject{{QStringLiteral("message"), QStringLiteral("internal error")}});
              };
          },
          QStringLiteral("error")},
@@ -159,7 +160,8 @@ TEST_F(SyncControllerTest, ConflictsShowAndHealthyRunsKeepShowingThem)
 {
     const QString id = createNote(QStringLiteral("mine"));
     becomeReady();
-    backend.entries().first() = remoteRow(id, QStringLiteral("theirs"), QStringLiteral("2030-01-01T00:00:00.000Z"));
+    backend.entries().first() =
+        remoteRow(id, QStringLiteral("theirs"), QStringLiteral("2030-01-01T00:00:00.000Z"));
     edit(id, QStringLiteral("mine, edited"));
     penlet::test::await(controller.forceSync());
     EXPECT_EQ(app.syncStatus(), QStringLiteral("conflict"));
@@ -194,13 +196,34 @@ TEST_F(SyncControllerTest, RealtimeChangesPullUnlessTheyEchoOurOwnPush)
     penlet::test::await(controller.handleRealtimeChange({QStringLiteral("UPDATE"), {}, {}, pushed, {}}));
     EXPECT_EQ(pulls(), before);
 
-    // Another device's write: pulled and announced.
+    // Another device's write: pulled and announced, and an open editor without a pending edit is
+    // shown the new row (once); one with a pending edit is left alone.
     const QString other = QStringLiteral("22222222-2222-4222-8222-222222222222");
-    backend.entries().append(remoteRow(other, QStringLiteral("from elsewhere"), QStringLiteral("2030-01-01T00:00:00.000Z")));
-    penlet::test::await(controller.handleRealtimeChange({QStringLiteral("INSERT"), {}, {}, backend.entries().last(), {}}));
+    bool pending = false;
+    QStringList shown;
+    int flushes = 0;
+    const auto unregister = engine.observers().registerObserver(
+        other, EntryObserver{[&]() -> QCoro::Task<void> {
+                                 ++flushes;
+                                 co_return;
+                             },
+                             [&] { return pending; },
+                             [&](const store::EntryRecord& row) { shown << row.updatedAt; }});
+    backend.entries().append(
+        remoteRow(other, QStringLiteral("from elsewhere"), QStringLiteral("2030-01-01T00:00:00.000Z")));
+    penlet::test::await(
+        controller.handleRealtimeChange({QStringLiteral("INSERT"), {}, {}, backend.entries().last(), {}}));
     EXPECT_EQ(pulls(), before + 1);
     EXPECT_EQ(text(other), QStringLiteral("from elsewhere"));
     EXPECT_GT(app.syncVersion(), version);
+    EXPECT_EQ(flushes, 1); // editors save first
+    EXPECT_EQ(shown, QStringList{QStringLiteral("2030-01-01T00:00:00.000Z")});
+    pending = true;
+    *remote(other) = remoteRow(other, QStringLiteral("again"), QStringLiteral("2030-01-02T00:00:00.000Z"));
+    penlet::test::await(
+        controller.handleRealtimeChange({QStringLiteral("UPDATE"), {}, {}, *remote(other), {}}));
+    EXPECT_EQ(shown.size(), 1);
+    unregister();
 
     // A deletion carries no row: a pull that finds nothing new.
     version = app.syncVersion();
@@ -221,6 +244,13 @@ TEST_F(SyncControllerTest, RealtimeChangesPullUnlessTheyEchoOurOwnPush)
     EXPECT_EQ(app.syncStatus(), QStringLiteral("idle"));
 }
 
+TEST(RealtimeBackoff, OneTwoFiveThenTenSeconds)
+{
+    const int expected[] = {1000, 2000, 5000, 10000, 10000, 10000};
+    for (int attempt = 0; attempt < 6; ++attempt)
+        EXPECT_EQ(realtimeBackoffMs(attempt), expected[attempt]) << attempt;
+}
+
 TEST(SyncIndicator, StateAndLabel)
 {
     const struct
@@ -232,7 +262,8 @@ TEST(SyncIndicator, StateAndLabel)
     } cases[] = {
         {QStringLiteral("idle"), 0, QStringLiteral("idle"), QStringLiteral("Synced")},
         {QStringLiteral("syncing"), 0, QStringLiteral("syncing"), QStringLiteral("Syncing...")},
-        {QStringLiteral("syncing"), 2, QStringLiteral("conflict"), QStringLiteral("Conflict - tap to resolve")},
+        {QStringLiteral("syncing"), 2, QStringLiteral("conflict"),
+         QStringLiteral("Conflict - tap to resolve")},
         {QStringLiteral("conflict"), 0, QStringLiteral("idle"), QStringLiteral("Synced")},
         {QStringLiteral("offline"), 0, QStringLiteral("offline"), QStringLiteral("Offline")},
         {QStringLiteral("error"), 0, QStringLiteral("error"), QStringLiteral("Sync error")},

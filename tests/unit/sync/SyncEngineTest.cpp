@@ -14,7 +14,9 @@ class SyncEngineTest : public EngineFixture
 protected:
     std::optional<QString> mark()
     {
-        return onDb([](bridge::Connection& db) { return store::getSetting(db, QStringLiteral("entries_pulled_at")); });
+        return onDb([](bridge::Connection& db) {
+            return store::getSetting(db, QStringLiteral("entries_pulled_at"));
+        });
     }
     QString status(const QString& id) { return row(id)->syncStatus; }
 };
@@ -59,7 +61,8 @@ TEST_F(SyncEngineTest, ABackendWithoutAColumnIsWrittenWithoutIt)
     backend.missingColumns = {QStringLiteral("icon")};
     const QString first = createNote(QStringLiteral("one"));
     EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
-    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), 2); // refused once, naming it
+    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")),
+              2); // refused once, naming it
     EXPECT_FALSE(remote(first)->contains(QStringLiteral("icon")));
     EXPECT_EQ(status(first), QStringLiteral("synced"));
 
@@ -99,20 +102,24 @@ TEST_F(SyncEngineTest, TheWatermarkPassesEveryFetchedRow)
     });
     EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 0);
     EXPECT_EQ(onDb([](bridge::Connection& db) {
-                  return db.first(QStringLiteral("SELECT * FROM app_settings WHERE key = 'entries_pulled_at'"));
+                  return db.first(
+                      QStringLiteral("SELECT * FROM app_settings WHERE key = 'entries_pulled_at'"));
               }),
               before);
 
     // An explicit mark overrides the stored one; the watermark never moves back.
     const QString older = QStringLiteral("44444444-4444-4444-8444-444444444444");
-    backend.entries().append(remoteRow(older, QStringLiteral("older"), QStringLiteral("2025-01-01T00:00:00.000Z")));
+    backend.entries().append(
+        remoteRow(older, QStringLiteral("older"), QStringLiteral("2025-01-01T00:00:00.000Z")));
     pull = await(engine.pullRemoteEntries(ownStamp));
     EXPECT_EQ(pull.pulled, 1);
     EXPECT_EQ(text(older), QStringLiteral("older"));
     EXPECT_EQ(mark(), later);
 
     // The watermarks are this device's own: a dirty one is marked synced, never sent.
-    onDb([this](bridge::Connection& db) { store::setSetting(db, clock, QStringLiteral("entries_pulled_at"), QStringLiteral("x")); });
+    onDb([this](bridge::Connection& db) {
+        store::setSetting(db, clock, QStringLiteral("entries_pulled_at"), QStringLiteral("x"));
+    });
     EXPECT_EQ(await(engine.pushDirtySettings()), 0);
     EXPECT_EQ(backend.countRequests("POST", QStringLiteral("app_settings")), 0);
     EXPECT_TRUE(onDb([](bridge::Connection& db) { return store::getDirtySettings(db); }).isEmpty());
@@ -128,7 +135,8 @@ TEST_F(SyncEngineTest, PendingDeletionsStopOnlyForTheNetwork)
         bool stillQueued;
     } cases[] = {
         {"deleted", std::nullopt, false, false},
-        {"refused", jsonResponse(403, QJsonObject{{QStringLiteral("message"), QStringLiteral("permission denied")}}),
+        {"refused",
+         jsonResponse(403, QJsonObject{{QStringLiteral("message"), QStringLiteral("permission denied")}}),
          false, true},
         {"offline", HttpResponse{}, true, true},
     };
@@ -148,7 +156,8 @@ TEST_F(SyncEngineTest, PendingDeletionsStopOnlyForTheNetwork)
             EXPECT_TRUE(isNetworkError(QString::fromUtf8(e.what())));
         }
         EXPECT_EQ(failed, c.syncFails);
-        const QStringList queued = onDb([](bridge::Connection& db) { return store::getPendingDeletionIds(db); });
+        const QStringList queued =
+            onDb([](bridge::Connection& db) { return store::getPendingDeletionIds(db); });
         EXPECT_EQ(queued.contains(id), c.stillQueued);
         EXPECT_EQ(remote(id) != nullptr, c.stillQueued);
         backend.intercept = nullptr;
@@ -173,10 +182,15 @@ TEST_F(SyncEngineTest, AnInsertThatCollidesIsRecovered)
              return r;
          },
          QStringLiteral("synced"), 0},
-        {"an older remote", [this](const store::EntryRecord& e) { return remoteRow(e.id, QStringLiteral("old"), QStringLiteral("2000-01-01T00:00:00.000Z")); },
+        {"an older remote",
+         [this](const store::EntryRecord& e) {
+             return remoteRow(e.id, QStringLiteral("old"), QStringLiteral("2000-01-01T00:00:00.000Z"));
+         },
          QStringLiteral("synced"), 1},
         {"a newer remote with another text",
-         [this](const store::EntryRecord& e) { return remoteRow(e.id, QStringLiteral("theirs"), QStringLiteral("2030-01-01T00:00:00.000Z")); },
+         [this](const store::EntryRecord& e) {
+             return remoteRow(e.id, QStringLiteral("theirs"), QStringLiteral("2030-01-01T00:00:00.000Z"));
+         },
          QStringLiteral("conflict"), 0},
     };
     for (const auto& c : cases) {
