@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shell/Fonts.h"
 #include "core/shell/PreferenceStorage.h"
 
 #include <QString>
@@ -8,10 +9,6 @@
 #include <optional>
 
 namespace penlet::shell {
-
-inline constexpr int MIN_EDITOR_FONT_SIZE = 13;
-inline constexpr int MAX_EDITOR_FONT_SIZE = 22;
-inline constexpr int DEFAULT_EDITOR_FONT_SIZE = 17;
 
 // The twelve settings that follow the user to other devices. Each is kept in preference storage
 // as "penlet.<name>" and as the settings row "<name>".
