@@ -2,6 +2,7 @@
 
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
+#include "core/shell/AppStore.h"
 #include "core/store/LocalDb.h"
 #include "ui/frame/RootFrame.h"
 
@@ -43,7 +44,9 @@ StartupProbe::StartupProbe(QWidget& window, Milestone milestone, QString databas
     , m_databaseDir(std::move(databaseDir))
 {
     m_clock.start();
-    window.installEventFilter(this);
+    // Any paint in the window counts: after the first one, switching the frame to the ready
+    // journal repaints only the widgets that changed.
+    qApp->installEventFilter(this);
 }
 
 qint64 StartupProbe::residentKib()
@@ -59,9 +62,9 @@ qint64 StartupProbe::residentKib()
 
 bool StartupProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window's own paint comes after its children are laid out; the frame is on screen once
-    // the event loop turns after it.
-    if (watched == m_window && event->type() == QEvent::Paint && !m_done)
+    // The frame is on screen once the event loop turns after a paint.
+    if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == m_window)
         QTimer::singleShot(0, this, &StartupProbe::painted);
     return QObject::eventFilter(watched, event);
 }

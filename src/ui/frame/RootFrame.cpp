@@ -348,7 +348,10 @@ void RootFrame::goBack()
 
 void RootFrame::showLocation(const shell::Location& requested)
 {
-    shell::Location location = requested;
+    // "/others" is the narrow layout's tab, not a page: it lands on the notes.
+    shell::Location location = shell::routeKind(requested.path) == shell::RouteKind::Others
+                                   ? shell::withSection(shell::Section::Notes)
+                                   : requested;
     if (m_switches && m_switches->loaded()) {
         if (auto redirect = shell::surfaceRedirect(location, m_switches->journalEnabled(), m_switches->notesEnabled()))
             location = *redirect;
@@ -476,8 +479,8 @@ void RootFrame::applyOthersSheetOpen(bool open)
         connect(sheet, &OthersSheet::settingsChosen, this,
                 [this] { pushLocation(shell::withSection(shell::Section::Settings)); });
         sheet->open();
-    } else if (m_othersSheet) {
-        m_othersSheet->closeSheet();
+    } else if (m_othersSheet && m_othersSheet->isVisible()) {
+        m_othersSheet->closeSheet(); // not when it closed itself: that is how we got here
     }
     Q_EMIT othersSheetOpenChanged(open);
 }
@@ -516,9 +519,16 @@ void RootFrame::bindAppStore(shell::AppStore& store, store::LocalDb* localDb)
     connect(&store, &shell::AppStore::dbChanged, this, &RootFrame::followStore);
     connect(&store, &shell::AppStore::authChanged, this, &RootFrame::followStore);
     connect(&store, &shell::AppStore::masterKeyChanged, this, &RootFrame::followStore);
+    disconnect(m_retryConnection);
     if (localDb)
-        connect(this, &RootFrame::retryDatabaseRequested, &store, [target = &store, localDb] { target->initDb(*localDb); });
+        m_retryConnection = connect(this, &RootFrame::retryDatabaseRequested, &store,
+                                    [target = &store, localDb] { target->initDb(*localDb); });
     followStore();
+}
+
+const shell::AppStore* RootFrame::appStore() const
+{
+    return m_store;
 }
 
 void RootFrame::followStore()

@@ -142,6 +142,7 @@ public:
     void setUnlocked(bool unlocked);
     void setFeatureSwitches(shell::FeatureSwitches* switches);
     void bindAppStore(shell::AppStore& store, store::LocalDb* localDb = nullptr);
+    const shell::AppStore* appStore() const;
 
     NotFoundScreen* notFoundScreen() const { return m_notFound; }
 
@@ -182,6 +183,7 @@ private:
     std::function<QWidget*(RootFrame&)> m_paletteFactory;
     QPointer<shell::FeatureSwitches> m_switches;
     QPointer<shell::AppStore> m_store;
+    QMetaObject::Connection m_retryConnection;
 };
 
 } // namespace penlet::ui

@@ -127,7 +127,8 @@ void ThemeService::followSettings(const shell::AppStore& store)
         m_editorFontSize = std::clamp(s.editorFontSize, shell::MIN_EDITOR_FONT_SIZE, shell::MAX_EDITOR_FONT_SIZE);
         fontsUpdated();
     };
-    connect(&store, &shell::AppStore::settingsChanged, this, adopt);
+    disconnect(m_settingsConnection); // one store at a time
+    m_settingsConnection = connect(&store, &shell::AppStore::settingsChanged, this, adopt);
     adopt();
 }
 

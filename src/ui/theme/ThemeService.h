@@ -76,6 +76,7 @@ private:
     QString m_monoFontId = shell::DEFAULT_MONO_FONT_ID;
     int m_editorFontSize = shell::DEFAULT_EDITOR_FONT_SIZE;
     QList<QPointer<QWidget>> m_windows;
+    QMetaObject::Connection m_settingsConnection;
 };
 
 } // namespace penlet::ui

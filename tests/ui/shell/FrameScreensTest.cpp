@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "ui/common/SheetFrame.h"
 #include "ui/frame/CrashScreen.h"
+#include "ui/frame/DatabaseSkeleton.h"
 #include "ui/frame/NotFoundScreen.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/theme/ThemeService.h"
@@ -114,7 +115,9 @@ TEST(NotFound, OffersTheAppWhenUnlockedAndHomeOtherwise)
     Shell s;
     RootFrame& frame = s.app->frame();
     frame.notFoundScreen()->setAnimated(false);
-    frame.setLocation(shell::Location::parse(QStringLiteral("/notes")));
+    frame.setLocation(shell::Location::parse(QStringLiteral("/others"))); // a tab, not a page
+    EXPECT_EQ(frame.location().toString(), QLatin1String("/notes"));
+    EXPECT_FALSE(frame.isShowingNotFound());
     frame.pushLocation(shell::Location::parse(QStringLiteral("/journal/2024/lost?id=1")));
     ASSERT_TRUE(frame.isShowingNotFound());
     EXPECT_EQ(test::findByName(&s.window, QStringLiteral("Resize sidebar")), nullptr);
@@ -203,6 +206,24 @@ TEST(DatabaseState, SkeletonThenErrorThenTryAgainOpensIt)
     EXPECT_EQ(frame.databaseState().kind, DatabaseState::Kind::Ready);
     EXPECT_NE(test::findByName(&s.window, QStringLiteral("Resize sidebar")), nullptr);
     EXPECT_EQ(test::findByName(&s.window, QStringLiteral("Database error")), nullptr);
+}
+
+TEST(DatabaseState, SkeletonBarsPulseBetweenTheirBoundsOneAfterAnother)
+{
+    struct Row
+    {
+        qint64 elapsedMs;
+        int bar;
+        qreal opacity;
+    };
+    const Row rows[] = {
+        {0, 0, 0.4},    {700, 0, 0.85}, {1400, 0, 0.4}, {350, 0, 0.625}, {2100, 0, 0.85},
+        {700, 1, 0.818}, {820, 1, 0.85}, {100, 3, 0.4}, // not started yet
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.elapsedMs) + " bar " + std::to_string(row.bar));
+        EXPECT_NEAR(DatabaseSkeleton::barOpacity(row.elapsedMs, row.bar), row.opacity, 0.01);
+    }
 }
 
 // The new screens in a light and a dark theme, for people to look at.
