@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,6 +109,37 @@ TEST(CrashScreen, AFailureInAnEventHandlerReplacesTheInterfaceAndReloadBringsItB
         QTest::qWait(0);
         EXPECT_EQ(test::findByName(&s.window, QStringLiteral("Crash screen")), nullptr);
     }
+}
+
+// A screen that fails while drawing: the failure surfaces inside the window's repaint.
+class FaultyPainting : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this); // open while the failure unwinds
+        painter.fillRect(rect(), Qt::red);
+        throw Error(QStringLiteral("Cannot draw the calendar"));
+    }
+};
+
+TEST(CrashScreen, AFailureWhileDrawingShowsItToo)
+{
+    Shell s;
+    auto* faulty = new FaultyPainting(&s.app->frame());
+    faulty->setGeometry(0, 0, 50, 50);
+    LogCapture log;
+    faulty->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.window.crashScreen() != nullptr; }, 2000));
+    EXPECT_EQ(test::findByName<QLabel>(&s.window, QStringLiteral("Crash message"))->text(),
+              QLatin1String("Cannot draw the calendar"));
+    // The broken screen is gone from view, so it does not fail again on every repaint.
+    s.window.repaint();
+    EXPECT_EQ(log.all().count(QLatin1String("[penlet] render crash:")), 1);
+    s.window.grab().save(test::artifactPath(QStringLiteral("frame-crash-from-paint.png")));
 }
 
 TEST(NotFound, OffersTheAppWhenUnlockedAndHomeOtherwise)
