@@ -2,6 +2,7 @@
 
 #include "ui/theme/ScrollActivity.h"
 #include "ui/theme/ThemeService.h"
+#include "ui/theme/ThumbFader.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -101,12 +102,9 @@ void OverlayScrollStyle::drawComplexControl(ComplexControl control, const QStyle
     }
     if (bar->maximum <= bar->minimum)
         return;
-    const bool grabbed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
-    const bool hovered = (bar->state & State_MouseOver) || grabbed;
-    if (!hovered && !ScrollActivity::instance().isScrolling())
+    const ThumbFader* fader = ThumbFader::of(widget);
+    if (!fader || fader->color().alpha() == 0)
         return; // the track and the resting thumb are invisible
-    const ThemeService* theme = ThemeService::current();
-    const bool dark = theme ? theme->isDark() : ThemeService::systemPrefersDark();
     // A 1-pixel transparent border around a fully rounded thumb.
     const QRectF thumb =
         QRectF(subControlRect(CC_ScrollBar, option, SC_ScrollBarSlider, widget)).adjusted(1, 1, -1, -1);
@@ -114,7 +112,7 @@ void OverlayScrollStyle::drawComplexControl(ComplexControl control, const QStyle
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(thumbColor(dark, hovered));
+    painter->setBrush(fader->color());
     painter->drawRoundedRect(thumb, radius, radius);
     painter->restore();
 }
@@ -127,11 +125,11 @@ void OverlayScrollStyle::polish(QWidget* widget)
         return;
     bar->setAttribute(Qt::WA_Hover);
     bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    // Any scroll counts, wheel or not; every bar repaints when the thumbs appear or fade.
+    // Any scroll counts, wheel or not.
     connect(bar, &QScrollBar::valueChanged, &ScrollActivity::instance(), &ScrollActivity::poke,
             Qt::UniqueConnection);
-    connect(&ScrollActivity::instance(), &ScrollActivity::scrollingChanged, bar,
-            qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    if (!ThumbFader::of(bar))
+        new ThumbFader(bar);
 }
 
 } // namespace penlet::ui

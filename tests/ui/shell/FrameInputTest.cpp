@@ -201,12 +201,11 @@ TEST(OverlayScrollBars, ThinOverTheContentAndVisibleOnlyWhileScrollingOrHovered)
     bar->setValue(1); // any scroll, not only the wheel
     bar->setValue(0);
     EXPECT_TRUE(ScrollActivity::instance().isScrolling());
-    const QColor scrolling = thumbPixel();
-    EXPECT_NE(scrolling, resting);
-    EXPECT_LT(scrolling.lightness(), resting.lightness()); // the dark ink thumb on a light ground
+    // The thumb fades in over 200 ms: the dark ink tint on a light ground.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbPixel().lightness() < resting.lightness() - 30; }, 1000));
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !ScrollActivity::instance().isScrolling(); }, 3000));
-    EXPECT_EQ(thumbPixel(), resting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbPixel() == resting; }, 1000));
 }
 
 } // namespace

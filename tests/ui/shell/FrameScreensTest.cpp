@@ -13,13 +13,16 @@
 #include "ui/frame/DatabaseSkeleton.h"
 #include "ui/frame/NotFoundScreen.h"
 #include "ui/frame/RootFrame.h"
+#include "ui/theme/ScrollActivity.h"
 #include "ui/theme/ThemeService.h"
+#include "ui/theme/ThumbFader.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -249,8 +252,8 @@ TEST(DatabaseState, SkeletonBarsPulseBetweenTheirBoundsOneAfterAnother)
         qreal opacity;
     };
     const Row rows[] = {
-        {0, 0, 0.4},    {700, 0, 0.85}, {1400, 0, 0.4}, {350, 0, 0.625}, {2100, 0, 0.85},
-        {700, 1, 0.818}, {820, 1, 0.85}, {100, 3, 0.4}, // not started yet
+        {0, 0, 0.4},     {700, 0, 0.85},  {1400, 0, 0.4}, {350, 0, 0.625},
+        {2100, 0, 0.85}, {700, 1, 0.818}, {820, 1, 0.85}, {100, 3, 0.4}, // not started yet
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.elapsedMs) + " bar " + std::to_string(row.bar));
@@ -284,6 +287,19 @@ TEST(FrameScreens, Screenshots)
         frame.setLocation(shell::Location::parse(QStringLiteral(
             "/journal/2024/some/very/long/path/that/nobody/ever/wrote/down/anywhere/at/all/lost")));
         shot(QStringLiteral("not-found"));
+        s.window.resize(MainWindow::kMinimumSize);
+        ScrollActivity::instance().poke(); // the overlay bar while scrolling
+        const auto bars = frame.notFoundScreen()->findChildren<QScrollBar*>();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+                    return bar->isVisible() && ThumbFader::of(bar) &&
+                           ThumbFader::of(bar)->color().alpha() >= 60;
+                });
+            },
+            1000)); // the fade-in
+        shot(QStringLiteral("not-found-short-scrolling"));
+        s.window.resize(MainWindow::kInitialSize);
         frame.setUnlocked(false);
         shot(QStringLiteral("not-found-locked"));
         frame.setUnlocked(true);
