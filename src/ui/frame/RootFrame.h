@@ -104,6 +104,8 @@ private:
 //                                          // unlocked flag follow the store; "Try Again" reruns
 //                                          // store.initDb(localDb)
 //   frame.setFeatureSwitches(&switches);   // hides the Journal/Notes tabs, redirects their sections
+//   theme.followSettings(store);           // (ThemeService) chosen fonts apply live
+// The store, the database and the switches must outlive the frame.
 // or drive it by hand: setDatabaseState(DatabaseState::loading()) before opening the database,
 // ready() or failed(message) after it, and retryDatabaseRequested() for "Try Again".
 class RootFrame : public QWidget
