@@ -64,28 +64,7 @@ QCoro::Task<int> unlock(CliSession& session, const QStringList& args)
         err() << "Confirm master key: " << Qt::flush;
         confirmation = readLine();
     }
-    keys::MasterKeySubmitContext context{
-        session.backend.rest(),
-        session.pool,
-        userId,
-        [&session](const crypto::MasterKey& key) { return session.keyStore.storeMasterKey(key); },
-        [&session](crypto::MasterKey key) { session.app.setMasterKey(std::move(key)); },
-        [&session](const crypto::MasterKey& key) -> QCoro::Task<void> {
-            auto opening = session.localDb.getDb();
-            const bridge::DatabaseHandle db = co_await opening;
-            const QByteArray bytes = key.view().toByteArray();
-            auto migrating = db.job([bytes](bridge::Connection& c) { return store::migratePlaintextEntries(c, bytes); });
-            co_await migrating;
-        },
-        [&session](const crypto::MasterKey& key) -> QCoro::Task<QString> {
-            auto opening = session.localDb.getDb();
-            const bridge::DatabaseHandle db = co_await opening;
-            const QByteArray bytes = key.view().toByteArray();
-            auto seeding = db.job([bytes](bridge::Connection& c) { return keys::seedWelcomeNote(c, systemClock(), bytes); });
-            const QString id = co_await seeding;
-            co_return id;
-        },
-    };
+    keys::MasterKeySubmitContext context = session.masterKeyContext();
     auto submitting = keys::submitMasterKey(context, state, passphrase, confirmation);
     const keys::MasterKeySubmitResult result = co_await submitting;
     if (result.error)

@@ -1,7 +1,7 @@
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
-#include "core/shell/JsonPreferenceStorage.h"
+#include "core/shell/AppSession.h"
 #include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
 #include "host/SingleInstance.h"
@@ -54,8 +54,15 @@ int main(int argc, char* argv[])
     qInfo().noquote() << "[penlet] running for" << config.dataDir;
 
     ui::MainWindow window;
-    shell::JsonPreferenceStorage preferences(launch.preferencesFile);
-    auto interface = std::make_unique<ui::AppInterface>(window, preferences, systemClock());
+    // The session (preferences, database, backend, key store, auth state) and the interface over
+    // it; a reload builds both again, so the database is reopened and migrations re-checked.
+    std::unique_ptr<shell::AppSession> session;
+    std::unique_ptr<ui::AppInterface> interface;
+    const auto start = [&] {
+        session = std::make_unique<shell::AppSession>(launch, systemClock());
+        interface = std::make_unique<ui::AppInterface>(window, *session, systemClock());
+    };
+    start();
 
     QObject::connect(&guard, &host::SingleInstance::activationRequested, &window, [&window](const QString&) {
         window.bringToFront();
@@ -65,7 +72,8 @@ int main(int argc, char* argv[])
         // After the menu's own event: flush, tear down and build the interface again.
         QTimer::singleShot(0, &window, [&] {
             interface.reset();
-            interface = std::make_unique<ui::AppInterface>(window, preferences, systemClock());
+            session.reset();
+            start();
         });
     });
 
@@ -74,6 +82,7 @@ int main(int argc, char* argv[])
     window.show();
     const int status = QApplication::exec();
     interface.reset();
+    session.reset();
     if (status != 0)
         std::fprintf(stderr, "%s: exit status %d\n", qPrintable(host::startupFailures::runFailure), status);
     return status;

@@ -57,29 +57,7 @@ struct Device
     keys::MasterKeySubmitResult submit(const keys::MasterKeyState& state, const QString& passphrase,
                                        const QString& confirmation = {})
     {
-        cli::CliSession& s = *session;
-        keys::MasterKeySubmitContext context{
-            s.backend.rest(),
-            s.pool,
-            s.app.userId().value_or(QString()),
-            [&s](const crypto::MasterKey& key) { return s.keyStore.storeMasterKey(key); },
-            [&s](crypto::MasterKey key) { s.app.setMasterKey(std::move(key)); },
-            [&s](const crypto::MasterKey& key) -> QCoro::Task<void> {
-                auto opening = s.localDb.getDb();
-                const bridge::DatabaseHandle db = co_await opening;
-                const QByteArray bytes = key.view().toByteArray();
-                auto migrating = db.job([bytes](bridge::Connection& c) { return store::migratePlaintextEntries(c, bytes); });
-                co_await migrating;
-            },
-            [&s](const crypto::MasterKey& key) -> QCoro::Task<QString> {
-                auto opening = s.localDb.getDb();
-                const bridge::DatabaseHandle db = co_await opening;
-                const QByteArray bytes = key.view().toByteArray();
-                auto seeding = db.job([bytes](bridge::Connection& c) { return keys::seedWelcomeNote(c, systemClock(), bytes); });
-                const QString id = co_await seeding;
-                co_return id;
-            },
-        };
+        keys::MasterKeySubmitContext context = session->masterKeyContext();
         return await(keys::submitMasterKey(context, state, passphrase, confirmation));
     }
 

@@ -1,6 +1,5 @@
 #include "ui/brand/PenletIcon.h"
 
-#include "core/common/AppIdentity.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QPainter>
@@ -93,50 +92,6 @@ void PenletIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paint(painter, rect(), m_variant, m_colors);
-}
-
-PenletWordmark::PenletWordmark(int size, QWidget* parent)
-    : QWidget(parent)
-    , m_size(size)
-{
-    setAccessibleName(identity::productName());
-    if (ThemeService* theme = ThemeService::current())
-        connect(theme, &ThemeService::themeChanged, this, qOverload<>(&QWidget::update));
-}
-
-QFont PenletWordmark::wordFont() const
-{
-    QFont font = ThemeService::current() ? ThemeService::current()->uiFont(m_size, 500) : QFont();
-    if (!ThemeService::current()) {
-        font.setPixelSize(m_size);
-        font.setWeight(QFont::Medium);
-    }
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.02 * m_size);
-    return font;
-}
-
-QSize PenletWordmark::sizeHint() const
-{
-    const QFontMetricsF metrics(wordFont());
-    return QSize(int(metrics.horizontalAdvance(identity::productName().toLower())) + 2, m_size + m_size / 4);
-}
-
-void PenletWordmark::paintEvent(QPaintEvent*)
-{
-    const QString word = identity::productName().toLower();
-    const ThemeService* theme = ThemeService::current();
-    const QColor text = theme ? theme->colors().text : QColor(0x2A, 0x1F, 0x14);
-    const QColor accent = theme ? theme->colors().accent : QColor(0xD9, 0x77, 0x42);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(wordFont());
-    const QFontMetricsF metrics(painter.font());
-    const qreal baseline = (height() + metrics.ascent() - metrics.descent()) / 2.0;
-    const QString head = word.left(word.size() - 2);
-    painter.setPen(text);
-    painter.drawText(QPointF(0, baseline), head);
-    painter.setPen(accent);
-    painter.drawText(QPointF(metrics.horizontalAdvance(head), baseline), word.right(2));
 }
 
 } // namespace penlet::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/brand/PenletWordmark.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -39,24 +41,6 @@ protected:
 private:
     Variant m_variant;
     Colors m_colors;
-};
-
-// The product name in lower case: all letters but the last two in the theme's text colour,
-// the last two in its accent.
-class PenletWordmark : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit PenletWordmark(int size = 32, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QFont wordFont() const;
-    int m_size;
 };
 
 } // namespace penlet::ui

@@ -1,39 +1,113 @@
 #include "ui/frame/AppInterface.h"
 
+#include "core/common/Error.h"
+#include "core/shell/AppSession.h"
 #include "core/shell/PaneLayoutStore.h"
+#include "core/shell/UserRequests.h"
 #include "ui/common/DialogHost.h"
 #include "ui/common/ToastHost.h"
+#include "ui/frame/AppRouter.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QCoroFuture>
+#include <QMenu>
+#include <QMenuBar>
+
 namespace penlet::ui {
 
-AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock)
-    : m_window(window)
-    , m_theme(std::make_unique<ThemeService>(storage))
-    , m_panes(std::make_unique<shell::PaneLayoutStore>(storage))
+AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock) : m_window(window)
 {
-    // Order of layering: the frame, then toasts, then dialogs above everything.
-    m_theme->applyTo(&window);
+    build(storage, clock);
+}
+
+AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock& clock)
+    : m_window(window), m_session(&session)
+{
+    // Start-up order: theme first (inside build), then the feature switches, then the stored
+    // session with its key; the route rules wait for the latter.
+    session.followSignedInUser();
+    session.features.load();
+    build(session.preferences, clock);
+    addSignOutAction();
+    session.auth.start();
+}
+
+void AppInterface::build(PreferenceStorage& storage, Clock& clock)
+{
+    m_theme = std::make_unique<ThemeService>(storage);
+    m_panes = std::make_unique<shell::PaneLayoutStore>(storage);
+    // Order of layering: the routed screens, then toasts, then dialogs above everything.
+    m_theme->applyTo(&m_window);
     m_frame = new RootFrame(*m_panes);
-    window.setCentralWidget(m_frame);
-    m_toasts = new ToastHost(&window, clock);
-    m_dialogs = new DialogHost(&window);
+    m_router = new AppRouter(m_frame, m_session);
+    m_window.setCentralWidget(m_router);
+    m_toasts = new ToastHost(&m_window, clock);
+    m_dialogs = new DialogHost(&m_window);
 }
 
 AppInterface::~AppInterface()
 {
     flush();
+    delete m_signOut;
+    delete m_signOutSeparator;
     delete m_dialogs; // answers a waiting caller before the rest goes
     delete m_toasts;
-    if (m_window.centralWidget() == m_frame)
+    if (m_window.centralWidget() == m_router)
         delete m_window.takeCentralWidget();
 }
 
 void AppInterface::flush()
 {
     m_panes->flushSave();
+}
+
+void AppInterface::addSignOutAction()
+{
+    // Until the settings screen carries it, sign-out lives in the File menu above Quit.
+    const QList<QAction*> menus = m_window.menuBar()->actions();
+    if (menus.isEmpty() || !menus.first()->menu())
+        return;
+    QMenu* file = menus.first()->menu();
+    QAction* first = file->actions().value(0);
+    m_signOut = new QAction(QStringLiteral("Sign out\u2026"), file);
+    m_signOut->setObjectName(QStringLiteral("sign_out"));
+    m_signOutSeparator = new QAction(file);
+    m_signOutSeparator->setSeparator(true);
+    file->insertAction(first, m_signOut);
+    file->insertAction(first, m_signOutSeparator);
+    const auto follow = [this] { m_signOut->setEnabled(m_session->app.isAuthenticated()); };
+    connect(&m_session->app, &shell::AppStore::authChanged, m_signOut, follow);
+    follow();
+    connect(m_signOut, &QAction::triggered, this, [this] { signOut(); });
+}
+
+QCoro::Task<void> AppInterface::signOut()
+{
+    if (!m_session)
+        co_return;
+    QPointer<AppInterface> self(this);
+    shell::DialogRequest request;
+    request.title = QStringLiteral("Sign out?");
+    request.message = QStringLiteral("Your local entries will be cleared and sync will stop.");
+    request.confirmLabel = QStringLiteral("Sign out");
+    request.destructive = true;
+    auto asking = shell::confirm(request);
+    const bool yes = co_await asking;
+    if (!self || !yes)
+        co_return;
+    try {
+        auto signingOut = m_session->auth.signOut();
+        co_await signingOut;
+    } catch (const std::exception& e) {
+        shell::Toast toast;
+        toast.type = QStringLiteral("error");
+        toast.message = QString::fromUtf8(e.what());
+        if (const auto* error = dynamic_cast<const Error*>(&e))
+            toast.message = error->message();
+        shell::emitToast(toast);
+    }
 }
 
 } // namespace penlet::ui

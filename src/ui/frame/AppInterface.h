@@ -1,19 +1,25 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
+
+class QAction;
 
 namespace penlet {
 class Clock;
 class PreferenceStorage;
 namespace shell {
+class AppSession;
 class PaneLayoutStore;
-}
+} // namespace shell
 } // namespace penlet
 
 namespace penlet::ui {
 
+class AppRouter;
 class DialogHost;
 class MainWindow;
 class RootFrame;
@@ -21,31 +27,48 @@ class ThemeService;
 class ToastHost;
 
 // Everything a reload tears down and builds again inside the one window: theme service, frame,
-// toast and dialog hosts. Destroying it flushes pending saves first.
+// the router between the signed-out screens and the frame, toast and dialog hosts. Destroying it
+// flushes pending saves first.
 class AppInterface : public QObject
 {
     Q_OBJECT
 
 public:
+    // The frame alone, over the given preferences (no account behind it).
     AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock);
+    // The application: starts the session (stored session and key, feature switches) and routes
+    // between the signed-out screens and the frame. The session outlives the interface.
+    AppInterface(MainWindow& window, shell::AppSession& session, Clock& clock);
     ~AppInterface() override;
 
     ThemeService& theme() { return *m_theme; }
     shell::PaneLayoutStore& panes() { return *m_panes; }
     RootFrame& frame() { return *m_frame; }
+    AppRouter& router() { return *m_router; }
     ToastHost& toasts() { return *m_toasts; }
     DialogHost& dialogs() { return *m_dialogs; }
 
     // Writes whatever is waiting on a timer (pane widths; later the editor's save).
     void flush();
 
+    // Asks first, then signs out: the local database is emptied, the stored key deleted and the
+    // session removed; the route rules then show the welcome screen.
+    QCoro::Task<void> signOut();
+
 private:
+    void build(PreferenceStorage& storage, Clock& clock);
+    void addSignOutAction();
+
     MainWindow& m_window;
+    shell::AppSession* m_session = nullptr;
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<shell::PaneLayoutStore> m_panes;
-    RootFrame* m_frame;
-    ToastHost* m_toasts;
-    DialogHost* m_dialogs;
+    RootFrame* m_frame = nullptr;
+    AppRouter* m_router = nullptr;
+    ToastHost* m_toasts = nullptr;
+    DialogHost* m_dialogs = nullptr;
+    QPointer<QAction> m_signOut;
+    QPointer<QAction> m_signOutSeparator;
 };
 
 } // namespace penlet::ui

@@ -1,0 +1,115 @@
+#include "core/shell/AppSession.h"
+
+#include "core/keys/WelcomeNote.h"
+#include "core/shell/UserRequests.h"
+#include "core/store/EntryRepository.h"
+#include "core/store/SettingsRows.h"
+
+#include <QCoroFuture>
+
+namespace penlet::shell {
+
+namespace {
+
+QCoro::Task<void> migratePlaintext(store::LocalDb& localDb, QByteArray key)
+{
+    auto opening = localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    auto migrating = db.job([key](bridge::Connection& c) { return store::migratePlaintextEntries(c, key); });
+    co_await migrating;
+}
+
+QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, QByteArray key)
+{
+    auto opening = localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    auto seeding =
+        db.job([key, &clock](bridge::Connection& c) { return keys::seedWelcomeNote(c, clock, key); });
+    const QString id = co_await seeding;
+    co_return id;
+}
+
+} // namespace
+
+AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
+    : config(launch), clock(sessionClock), preferences(launch.preferencesFile),
+      backend(launch.backendUrl, launch.backendKey, preferences, sessionClock), bridge(launch.databaseDir),
+      adapter(bridge), localDb(adapter), app(preferences), keyStore(credentials, preferences),
+      auth(backend.auth(), app, localDb, preferences,
+           account::AuthKeyAccess{
+               [this]() { return keyStore.getMasterKey(); },
+               [this]() { return keyStore.clearMasterKey(); },
+               {},
+           }),
+      features(preferences, sessionClock)
+{
+    // Plain member functions behind the callbacks: a capturing lambda that is itself a coroutine
+    // would leave its frame pointing at a copy that may be gone when it resumes.
+    app.setSettingsRows(SettingsRowAccess{
+        [this](QString key, QString value) { return writeSettingRow(std::move(key), std::move(value)); },
+        [this](QString key) { return readSettingRow(std::move(key)); },
+    });
+    features.setRemote(&backend.rest());
+    features.setAlert([](const QString& title, const QString& message) { alert(message, title); });
+}
+
+AppSession::~AppSession()
+{
+    pool.waitForDone();
+}
+
+QCoro::Task<void> AppSession::writeSettingRow(QString key, QString value)
+{
+    auto opening = localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    const Clock* c = &clock;
+    auto writing =
+        db.job([c, key, value](bridge::Connection& conn) { store::setSetting(conn, *c, key, value); });
+    co_await writing;
+}
+
+QCoro::Task<std::optional<QString>> AppSession::readSettingRow(QString key)
+{
+    auto opening = localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    auto reading = db.job([key](bridge::Connection& conn) { return store::getSetting(conn, key); });
+    const std::optional<QString> value = co_await reading;
+    co_return value;
+}
+
+keys::MasterKeySubmitContext AppSession::masterKeyContext()
+{
+    return keys::MasterKeySubmitContext{
+        backend.rest(),
+        pool,
+        app.userId().value_or(QString()),
+        [this](const crypto::MasterKey& key) { return keyStore.storeMasterKey(key); },
+        [this](crypto::MasterKey key) { app.setMasterKey(std::move(key)); },
+        [this](const crypto::MasterKey& key) { return migratePlaintext(localDb, key.view().toByteArray()); },
+        [this](const crypto::MasterKey& key) {
+            return seedWelcome(localDb, clock, key.view().toByteArray());
+        },
+    };
+}
+
+void AppSession::followSignedInUser()
+{
+    if (m_following)
+        return;
+    m_following = true;
+    connect(&app, &AppStore::authChanged, this,
+            [this] { features.setUserId(app.userId().value_or(QString())); });
+    connect(&app, &AppStore::authChanged, this, &AppSession::onUnlockChanged);
+    connect(&app, &AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
+    onUnlockChanged();
+}
+
+void AppSession::onUnlockChanged()
+{
+    const bool unlocked = app.isAuthenticated() && app.hasMasterKey();
+    if (unlocked && !m_wasUnlocked)
+        app.initDb(localDb);
+    m_wasUnlocked = unlocked;
+}
+
+} // namespace penlet::shell

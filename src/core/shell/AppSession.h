@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/account/AuthState.h"
+#include "core/bridge/DatabaseAdapter.h"
+#include "core/bridge/SqlBridge.h"
+#include "core/common/Clock.h"
+#include "core/keys/KeyStore.h"
+#include "core/keys/MasterKeySetup.h"
+#include "core/keys/QtKeychainStore.h"
+#include "core/shell/AppStore.h"
+#include "core/shell/FeatureSwitches.h"
+#include "core/shell/JsonPreferenceStorage.h"
+#include "core/shell/LaunchConfig.h"
+#include "core/store/LocalDb.h"
+#include "core/sync/BackendClient.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+namespace penlet::shell {
+
+// The objects one run of Penlet shares, wired once for the windowed app and for penlet-cli alike:
+// the data folder's preference storage and database, the backend client, the OS credential
+// store behind the key store, the application store and the auth state. Members are declared in
+// dependency order; the pool goes first on destruction so no derivation outlives its owners.
+class AppSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppSession(const LaunchConfig& config, const Clock& clock = systemClock());
+    ~AppSession() override;
+
+    LaunchConfig config;
+    const Clock& clock;
+    JsonPreferenceStorage preferences;
+    sync::BackendClient backend;
+    bridge::SqlBridge bridge;
+    bridge::DatabaseAdapter adapter;
+    store::LocalDb localDb;
+    AppStore app;
+    keys::QtKeychainStore credentials;
+    keys::KeyStore keyStore;
+    account::AuthState auth;
+    FeatureSwitches features;
+    QThreadPool pool;
+
+    // What the master key form needs: derivation on the pool, the key store, and the local
+    // database for the plaintext migration and the welcome note.
+    keys::MasterKeySubmitContext masterKeyContext();
+
+    // The interface's rules: the database is opened (and the synced settings adopted) each time
+    // a session and a master key are both present, and only then; the feature switches follow
+    // the signed-in user's row. The command line opens the database on demand instead.
+    void followSignedInUser();
+
+private:
+    QCoro::Task<void> writeSettingRow(QString key, QString value);
+    QCoro::Task<std::optional<QString>> readSettingRow(QString key);
+    void onUnlockChanged();
+
+    bool m_following = false;
+    bool m_wasUnlocked = false;
+};
+
+} // namespace penlet::shell

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace penlet::ui {
+
+// A tinted box with an alert glyph, a bold title and a short warning under it.
+class WarningBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    WarningBox(const QString& title, const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restyle();
+
+    QLabel* m_icon;
+    QLabel* m_title;
+    QLabel* m_text;
+};
+
+} // namespace penlet::ui

@@ -1,0 +1,456 @@
+// The windowed app from a first run to sign-out, against a real penlet-server on loopback and the
+// real Secret Service (the executable runs inside tests/support/with-secret-service).
+#include "Find.h"
+#include "SharedServerTest.h"
+
+#include "core/crypto/RecoveryPhrase.h"
+#include "core/shell/AppSession.h"
+#include "core/store/EntryRepository.h"
+#include "core/store/SettingsRows.h"
+#include "core/sync/BackendTables.h"
+#include "support/Await.h"
+#include "support/TempDir.h"
+#include "ui/auth/MasterKeyScreen.h"
+#include "ui/auth/PhraseBox.h"
+#include "ui/auth/RecoveryScreen.h"
+#include "ui/auth/SignInScreen.h"
+#include "ui/auth/StrengthMeter.h"
+#include "ui/auth/WelcomeScreen.h"
+#include "ui/common/SaveFileDialog.h"
+#include "ui/frame/AppInterface.h"
+#include "ui/frame/AppRouter.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/RootFrame.h"
+#include "ui/theme/ThemeService.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace penlet::ui {
+namespace {
+
+using test::await;
+using test::findByName;
+
+const QString PASSPHRASE = QStringLiteral("Quiet-Harbour-Lantern-42");
+const QString EMAIL = QStringLiteral("newcomer@example.org");
+
+// One start of the application over a data folder: the session and the interface in the window.
+struct AppStart
+{
+    AppStart(const test::ServerProcess& server, const QString& dataDir, MainWindow& window)
+    {
+        shell::LaunchConfig config;
+        config.databaseDir = dataDir;
+        config.preferencesFile = dataDir + QStringLiteral("/preferences.json");
+        config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        config.backendKey = QString::fromStdString(server.key());
+        session = std::make_unique<shell::AppSession>(config);
+        app = std::make_unique<AppInterface>(window, *session, systemClock());
+        QObject::connect(&app->router(), &AppRouter::locationChanged,
+                         [this](const shell::Location& location) { visited.append(location.toString()); });
+    }
+    ~AppStart()
+    {
+        app.reset();
+        session.reset();
+    }
+    QString location() { return app->router().location().toString(); }
+    bool started() { return !session->auth.loading(); }
+
+    std::unique_ptr<shell::AppSession> session;
+    std::unique_ptr<AppInterface> app;
+    QStringList visited;
+};
+
+class AuthFlowTest : public test::SharedServerTest
+{
+protected:
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T = QWidget> T* waitFor(const QString& name, int timeoutMs = 20000)
+    {
+        T* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = findByName<T>(&window, name)) != nullptr; }, timeoutMs);
+        return found;
+    }
+
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+
+    QString textOf(const QString& name)
+    {
+        auto* label = findByName<QLabel>(&window, name);
+        return label ? label->text() : QString();
+    }
+
+    void click(const QString& name)
+    {
+        auto* button = waitFor<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void type(const QString& fieldName, const QString& text)
+    {
+        auto* field = waitFor<QLineEdit>(fieldName);
+        ASSERT_NE(field, nullptr) << fieldName.toStdString();
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    // The current screen in every theme, for people to look at.
+    void shootEveryTheme(AppStart& run, const QString& stem)
+    {
+        auto& state = run.app->theme().state();
+        for (const shell::Theme& theme : shell::THEMES()) {
+            const bool light = theme.mode == shell::ThemeMode::Light;
+            state.setThemeMode(light ? shell::ThemePreference::Light : shell::ThemePreference::Dark);
+            if (light)
+                state.setLightThemeId(theme.id);
+            else
+                state.setDarkThemeId(theme.id);
+            QTest::qWait(20);
+            window.grab().save(test::artifactPath(QStringLiteral("auth-%1-%2.png").arg(stem, theme.id)));
+        }
+        state.setLightThemeId(QStringLiteral("paper"));
+        state.setDarkThemeId(QStringLiteral("ink"));
+        state.setThemeMode(shell::ThemePreference::Light);
+        QTest::qWait(20);
+    }
+
+    static qint64 entryCount(shell::AppSession& session)
+    {
+        const bridge::DatabaseHandle db = await(session.localDb.getDb());
+        return await(db.job([](bridge::Connection& c) { return store::getEntryCount(c); }));
+    }
+
+    MainWindow window;
+    test::TempDir data;
+};
+
+TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
+{
+    auto run = std::make_unique<AppStart>(*server, data.path(), window);
+    await(run->session->keyStore.clearMasterKey()); // one keyring serves the whole executable
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+
+    // ---- signed out: welcome, then the two sign-in steps ----
+    ASSERT_NE(waitFor<WelcomeScreen>(QStringLiteral("Welcome")), nullptr);
+    EXPECT_EQ(run->location(), QLatin1String("/(auth)/welcome"));
+    shootEveryTheme(*run, QStringLiteral("welcome"));
+    click(QStringLiteral("Sign in"));
+    auto* signIn = waitFor<SignInScreen>(QStringLiteral("Sign in"));
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(run->location(), QLatin1String("/(auth)/login"));
+    EXPECT_FALSE(findByName<QPushButton>(&window, QStringLiteral("Send code"))->isEnabled()); // blank address
+
+    type(QStringLiteral("Email"), QStringLiteral("  ") + EMAIL);
+    shootEveryTheme(*run, QStringLiteral("sign-in-email"));
+    QTest::keyClick(findByName<QLineEdit>(&window, QStringLiteral("Email")), Qt::Key_Return);
+    auto* code = waitFor<QLineEdit>(QStringLiteral("Verification code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->hasFocus());
+    EXPECT_EQ(textOf(QStringLiteral("Information")),
+              QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
+    EXPECT_EQ(textOf(QStringLiteral("Code sent to")),
+              QStringLiteral("Enter the 6-digit code sent to\n") + EMAIL);
+    const QString first = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
+    ASSERT_EQ(first.size(), 6);
+
+    // A wrong code: the server's refusal reads as the expiry message; the code stays.
+    const QString wrong =
+        first == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    QTest::keyClicks(code, wrong);
+    click(QStringLiteral("Verify"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(QStringLiteral("Error")).isEmpty(); }, 20000));
+    EXPECT_EQ(textOf(QStringLiteral("Error")), QLatin1String("Code expired. Request a new one."));
+    EXPECT_EQ(code->text(), wrong);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Information")), nullptr); // gives way to the error
+
+    // "Use different email" goes back with both lines empty; "Resend code" sends a new code.
+    click(QStringLiteral("Use different email"));
+    ASSERT_NE(waitFor<QLineEdit>(QStringLiteral("Email")), nullptr);
+    EXPECT_EQ(signIn->step(), SignInScreen::Step::EnterEmail);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Error")), nullptr);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Information")), nullptr);
+    EXPECT_TRUE(code->text().isEmpty());
+    const int mailsBefore = server->outboxCount();
+    click(QStringLiteral("Send code"));
+    ASSERT_NE(waitFor<QLineEdit>(QStringLiteral("Verification code")), nullptr);
+    click(QStringLiteral("Resend code"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signIn->isBusy() && server->outboxCount() == mailsBefore + 2; },
+                                20000));
+    EXPECT_EQ(textOf(QStringLiteral("Information")),
+              QStringLiteral("We sent a 6-digit code to %1.").arg(EMAIL));
+    const QString sent = QString::fromStdString(server->latestCode(EMAIL.toStdString()));
+    ASSERT_EQ(sent.size(), 6);
+
+    // Letters, spaces and dashes are dropped, a seventh digit too.
+    code->clear();
+    QTest::keyClicks(code, QStringLiteral("a") + sent.left(3) + QStringLiteral(" -x") + sent.mid(3) +
+                               QStringLiteral("9"));
+    EXPECT_EQ(code->text(), sent);
+    EXPECT_TRUE(findByName<QPushButton>(&window, QStringLiteral("Verify"))->isEnabled());
+    shootEveryTheme(*run, QStringLiteral("sign-in-code"));
+    QTest::keyClick(code, Qt::Key_Return);
+
+    // ---- first time: create the master key ----
+    auto* masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
+    ASSERT_NE(masterKey, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::FirstTime; }, 20000));
+    EXPECT_EQ(run->location(), QLatin1String("/(auth)/masterkey"));
+    EXPECT_TRUE(showsText(QStringLiteral("Create your master key")));
+    EXPECT_EQ(findByName<QPushButton>(&window, QStringLiteral("Unlock")), nullptr);
+
+    type(QStringLiteral("Master key"), PASSPHRASE);
+    type(QStringLiteral("Confirm master key"), PASSPHRASE);
+    shootEveryTheme(*run, QStringLiteral("master-key-first-time"));
+    // At the smallest window the form scrolls rather than being cut.
+    window.resize(MainWindow::kMinimumSize);
+    QTest::qWait(20);
+    window.grab().save(test::artifactPath(QStringLiteral("auth-master-key-first-time-smallest.png")));
+    window.resize(MainWindow::kInitialSize);
+    QTest::qWait(20);
+
+    struct Attempt
+    {
+        QString passphrase, confirmation, error;
+    };
+    const Attempt refused[] = {
+        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Please enter a master key.")},
+        {QStringLiteral("short-Pass1"), QStringLiteral("short-Pass1"),
+         QStringLiteral("Master key must be at least 12 characters.")},
+        {QStringLiteral("alllowercaseletters"), QStringLiteral("alllowercaseletters"),
+         QStringLiteral("Mix at least three of: lowercase, UPPERCASE, digits, and symbols.")},
+        // Compared exactly as typed: a missing trailing space is a mismatch.
+        {PASSPHRASE + u' ', PASSPHRASE, QStringLiteral("Master keys do not match.")},
+    };
+    for (const Attempt& attempt : refused) {
+        SCOPED_TRACE(attempt.error.toStdString());
+        type(QStringLiteral("Master key"), attempt.passphrase);
+        type(QStringLiteral("Confirm master key"), attempt.confirmation);
+        click(QStringLiteral("Continue"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !masterKey->isBusy(); }, 20000));
+        EXPECT_EQ(textOf(QStringLiteral("Error")), attempt.error);
+        EXPECT_EQ(findByName<QLineEdit>(&window, QStringLiteral("Master key"))->text(), attempt.passphrase);
+        // The meter judges as the policy does: below three segments it speaks the same reason.
+        auto* meter = findByName<StrengthMeter>(&window, QStringLiteral("Master key strength"));
+        if (attempt.error.startsWith(QLatin1String("Mix"))) {
+            ASSERT_NE(meter, nullptr);
+            EXPECT_LT(meter->strength(), 3);
+            EXPECT_EQ(meter->verdictText(), attempt.error);
+        }
+    }
+    auto* meter = findByName<StrengthMeter>(&window, QStringLiteral("Master key strength"));
+    ASSERT_NE(meter, nullptr);
+
+    type(QStringLiteral("Master key"), PASSPHRASE);
+    type(QStringLiteral("Confirm master key"), PASSPHRASE);
+    EXPECT_EQ(meter->verdictText(), QLatin1String("Looks good"));
+    click(QStringLiteral("Continue"));
+    // Derivation runs on the pool: the button turns while the window stays responsive.
+    EXPECT_TRUE(findByName<QPushButton>(&window, QStringLiteral("Continue"))->accessibleDescription() ==
+                    u"busy" ||
+                findByName<RecoveryScreen>(&window, QStringLiteral("Recovery phrase")) != nullptr);
+
+    // ---- the recovery phrase, then the welcome note ----
+    auto* recovery = waitFor<RecoveryScreen>(QStringLiteral("Recovery phrase"), 60000);
+    ASSERT_NE(recovery, nullptr);
+    const shell::Location atRecovery = run->app->router().location();
+    EXPECT_EQ(atRecovery.path, shell::routes::recovery);
+    const QString welcomeId = atRecovery.queryValue(QStringLiteral("welcomeId"));
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(welcomeId)
+                    .hasMatch())
+        << welcomeId.toStdString();
+    ASSERT_TRUE(run->session->app.hasMasterKey());
+    const QString phrase = crypto::masterKeyToRecoveryPhrase(run->session->app.masterKey()->view());
+
+    auto* box = findByName<PhraseBox>(&window, QStringLiteral("Your recovery phrase"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->shownText().isEmpty());
+    EXPECT_EQ(findByName(&window, QStringLiteral("Copy")), nullptr);
+    shootEveryTheme(*run, QStringLiteral("recovery-hidden"));
+    click(QStringLiteral("Reveal phrase"));
+    EXPECT_EQ(box->shownText(), phrase);
+    shootEveryTheme(*run, QStringLiteral("recovery-revealed"));
+
+    const QString saved = data.filePath(RecoveryScreen::fileName());
+    SaveFileDialog::setNextAnswer(saved);
+    click(QStringLiteral("Download .txt"));
+    EXPECT_EQ(textOf(QStringLiteral("Status")), QLatin1String("Downloaded"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), phrase + u'\n');
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+
+    click(QStringLiteral("I've saved it offline"));
+    auto* field = waitFor<QPlainTextEdit>(QStringLiteral("Recovery phrase"));
+    ASSERT_NE(field, nullptr);
+    shootEveryTheme(*run, QStringLiteral("recovery-confirm"));
+    const struct
+    {
+        QString typed, error;
+    } confirmations[] = {
+        {QStringLiteral(" \n"), QStringLiteral("Please paste your recovery phrase.")},
+        {phrase.left(43), QStringLiteral("That doesn't match. Please copy carefully.")},
+    };
+    for (const auto& attempt : confirmations) {
+        field->setPlainText(attempt.typed);
+        click(QStringLiteral("Confirm"));
+        EXPECT_EQ(textOf(QStringLiteral("Error")), attempt.error);
+        EXPECT_EQ(run->location(), atRecovery.toString()); // stays despite session and key
+    }
+    field->setPlainText(phrase + u'\n');
+    click(QStringLiteral("Confirm"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
+    EXPECT_EQ(run->location(), QStringLiteral("/notes?id=") + welcomeId);
+    EXPECT_EQ(run->app->frame().location().toString(), QStringLiteral("/notes?id=") + welcomeId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
+    EXPECT_EQ(entryCount(*run->session), 1);
+
+    // A synced setting arrives as a settings row (as a pull from another device writes it).
+    {
+        const bridge::DatabaseHandle db = await(run->session->localDb.getDb());
+        await(db.job([](bridge::Connection& c) {
+            store::setSettingLocal(c, systemClock(), QStringLiteral("editorFontSize"), QStringLiteral("20"));
+        }));
+    }
+
+    // ---- restart with session and key: straight to the journal, settings adopted ----
+    run.reset();
+    run = std::make_unique<AppStart>(*server, data.path(), window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started() && run->session->app.isDbReady(); }, 20000));
+    EXPECT_EQ(run->location(), QLatin1String("/journal"));
+    EXPECT_EQ(run->app->router().currentScreen(), &run->app->frame());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.settings().editorFontSize == 20; }, 10000));
+    EXPECT_EQ(run->session->preferences.getItem(QStringLiteral("penlet.editorFontSize")),
+              QLatin1String("20"));
+    for (const QString& visited : std::as_const(run->visited))
+        EXPECT_FALSE(visited.startsWith(QLatin1String("/(auth)"))) << visited.toStdString();
+    // An unlocked user is sent from the signed-out pages to the journal; sections stay.
+    for (const QString& path : {shell::routes::login, shell::routes::welcome, shell::routes::masterKey}) {
+        run->app->router().navigate(shell::Location::parse(path));
+        EXPECT_EQ(run->location(), QLatin1String("/journal")) << path.toStdString();
+    }
+    run->app->router().navigate(shell::Location::parse(QStringLiteral("/pinned")));
+    EXPECT_EQ(run->app->frame().location().toString(), QLatin1String("/pinned"));
+
+    // ---- restart without the stored key: the unlock variant ----
+    await(run->session->keyStore.clearMasterKey());
+    run.reset();
+    run = std::make_unique<AppStart>(*server, data.path(), window);
+    masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
+    ASSERT_NE(masterKey, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Returning; }, 20000));
+    EXPECT_TRUE(showsText(QStringLiteral("Enter your master key")));
+    EXPECT_EQ(findByName(&window, QStringLiteral("Confirm master key")), nullptr);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Master key strength")), nullptr);
+    shootEveryTheme(*run, QStringLiteral("master-key-unlock"));
+    type(QStringLiteral("Master key"), QStringLiteral("not-the-passphrase"));
+    click(QStringLiteral("Unlock"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textOf(QStringLiteral("Error")).isEmpty(); }, 60000));
+    EXPECT_EQ(textOf(QStringLiteral("Error")), QLatin1String("Incorrect master key."));
+    // Derivation uses the trimmed text.
+    type(QStringLiteral("Master key"), PASSPHRASE + u' ');
+    QTest::keyClick(findByName<QLineEdit>(&window, QStringLiteral("Master key")), Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 60000));
+    EXPECT_EQ(run->location(), QLatin1String("/journal"));
+    EXPECT_TRUE(await(run->session->keyStore.getMasterKey()).has_value());
+
+    // ---- sign-out: welcome, nothing left on the device ----
+    auto* signOut = window.findChild<QAction*>(QStringLiteral("sign_out"));
+    ASSERT_NE(signOut, nullptr);
+    ASSERT_TRUE(signOut->isEnabled());
+    signOut->trigger();
+    click(QStringLiteral("Cancel"));
+    QTest::qWait(50);
+    EXPECT_TRUE(run->session->app.isAuthenticated());
+    signOut->trigger();
+    click(QStringLiteral("Sign out"));
+    ASSERT_NE(waitFor<WelcomeScreen>(QStringLiteral("Welcome")), nullptr);
+    EXPECT_EQ(run->location(), QLatin1String("/(auth)/welcome"));
+    EXPECT_FALSE(run->session->app.isAuthenticated());
+    // The welcome screen follows the backend's event; the key goes a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run->session->app.hasMasterKey(); }, 10000));
+    EXPECT_FALSE(signOut->isEnabled());
+    EXPECT_FALSE(await(run->session->keyStore.getMasterKey()).has_value());
+    EXPECT_EQ(entryCount(*run->session), 0);
+
+    // ---- the next start finds no session ----
+    run.reset();
+    run = std::make_unique<AppStart>(*server, data.path(), window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+    ASSERT_NE(waitFor<WelcomeScreen>(QStringLiteral("Welcome")), nullptr);
+    EXPECT_FALSE(run->session->auth.session().has_value());
+}
+
+// A record written by a newer release: no way forward, only the message.
+TEST_F(AuthFlowTest, AnUnusableKeyRecordStopsAtCannotContinue)
+{
+    auto run = std::make_unique<AppStart>(*server, data.path(), window);
+    await(run->session->keyStore.clearMasterKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+    const QString email = QStringLiteral("future@example.org");
+    ASSERT_FALSE(await(run->session->auth.requestOtp(email)).has_value());
+    // Signed in, the record is written while no interface is open, so the next start reads it.
+    const QString code = QString::fromStdString(server->latestCode(email.toStdString()));
+    ASSERT_FALSE(await(run->session->auth.verifyOtp(email, code)).has_value());
+    run.reset();
+    {
+        shell::LaunchConfig config;
+        config.databaseDir = data.path();
+        config.preferencesFile = data.filePath(QStringLiteral("preferences.json"));
+        config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->port()));
+        config.backendKey = QString::fromStdString(server->key());
+        shell::AppSession core(config);
+        await(core.auth.start());
+        ASSERT_TRUE(core.auth.session().has_value());
+        const QJsonObject record{{QStringLiteral("user_id"), core.auth.session()->userId()},
+                                 {QStringLiteral("encrypted_blob"), QStringLiteral("AAAA")},
+                                 {QStringLiteral("nonce"), QStringLiteral("AAAA")},
+                                 {QStringLiteral("kdf_algo"), QStringLiteral("scrypt")}};
+        ASSERT_TRUE(await(sync::insertKeyVerification(core.backend.rest(), record)).ok());
+    }
+    run = std::make_unique<AppStart>(*server, data.path(), window);
+    auto* masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
+    ASSERT_NE(masterKey, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Error; }, 20000));
+    EXPECT_TRUE(showsText(QStringLiteral("Cannot continue")));
+    EXPECT_EQ(textOf(QStringLiteral("Error")),
+              QLatin1String(
+                  "This account uses a newer encryption version than this app supports. Please update Penlet "
+                  "to the latest version and try again."));
+    EXPECT_EQ(findByName(&window, QStringLiteral("Continue")), nullptr);
+    EXPECT_EQ(findByName(&window, QStringLiteral("Unlock")), nullptr);
+    window.grab().save(test::artifactPath(QStringLiteral("auth-master-key-error-paper.png")));
+}
+
+} // namespace
+} // namespace penlet::ui
