@@ -5,7 +5,9 @@
 #include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
 #include "host/SingleInstance.h"
+#include "host/StartupProbe.h"
 #include "ui/frame/AppInterface.h"
+#include "ui/frame/GuardedApplication.h"
 #include "ui/frame/MainWindow.h"
 
 #include <QApplication>
@@ -21,7 +23,7 @@ using namespace penlet;
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(identity::productName());
     QApplication::setApplicationVersion(identity::version());
     QApplication::setOrganizationDomain(identity::identifier());
@@ -75,6 +77,8 @@ int main(int argc, char* argv[])
         });
     });
 
+    // Inert unless PENLET_BENCH_EXIT_AFTER is set (bench/startup/run.sh).
+    const auto probe = host::StartupProbe::fromEnvironment(window, launch.databaseDir);
     window.show();
     const int status = QApplication::exec();
     interface.reset();

@@ -186,4 +186,13 @@ Location applyRouteRules(const RouteContext& context, const Location& location)
     return location;
 }
 
+std::optional<Location> surfaceRedirect(const Location& location, bool journalEnabled, bool notesEnabled)
+{
+    if (!journalEnabled && location.path.startsWith(QLatin1String("/journal")))
+        return withSection(Section::Notes);
+    if (!notesEnabled && location.path.startsWith(QLatin1String("/notes")))
+        return withSection(Section::Journal);
+    return std::nullopt;
+}
+
 } // namespace penlet::shell

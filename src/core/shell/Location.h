@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 namespace penlet::shell {
 
 // Where the interface is: a path such as "/notes" or "/(auth)/welcome" and its query parameters,
@@ -73,5 +75,10 @@ struct RouteContext
 // The location the interface must be replaced with, or the same location when it may stay.
 // "/" and "/others" redirect on their own; the session rules wait while the session loads.
 Location applyRouteRules(const RouteContext& context, const Location& location);
+
+// With a surface switched off, its section hands over to the other one: a path beginning with
+// "/journal" goes to "/notes" while Journal is off, and one beginning with "/notes" to "/journal"
+// while Notes is off. Nothing otherwise.
+std::optional<Location> surfaceRedirect(const Location& location, bool journalEnabled, bool notesEnabled);
 
 } // namespace penlet::shell

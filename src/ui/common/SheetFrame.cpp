@@ -96,13 +96,8 @@ void SheetFrame::restyle()
         m_title->setFont(font);
     }
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-    // Thin overlay-style scrollbar: no track, no arrows, a rounded muted thumb.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#sheetContent { background: %1; }"
-                                           " QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                                           " QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px; }"
-                                           " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                           " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                                .arg(c.bg.name(), c.textMuted.name()));
+    // The scroll bar is the application's overlay bar; only the backgrounds are set here.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#sheetContent { background: %1; }").arg(c.bg.name()));
     update();
 }
 

@@ -30,6 +30,11 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     session.followSignedInUser();
     session.features.load();
     build(session.preferences, clock);
+    // The frame follows the session: the database's state (skeleton, error with "Try Again"),
+    // the search and Others flags, the unlocked flag, the surfaces; the fonts follow the settings.
+    m_frame->bindAppStore(session.app, &session.localDb);
+    m_frame->setFeatureSwitches(&session.features);
+    m_theme->followSettings(session.app);
     addSignOutAction();
     session.auth.start();
 }

@@ -2,6 +2,8 @@
 
 #include "core/common/AppIdentity.h"
 #include "ui/brand/PenletIcon.h"
+#include "ui/frame/CrashScreen.h"
+#include "ui/frame/GuardedApplication.h"
 #include "ui/frame/LinkOpener.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 
 namespace penlet::ui {
 namespace {
+
+QPointer<MainWindow> g_crashWindow;
 
 // The standard editing items act on whichever text widget has the focus; every Qt text widget
 // offers these slots by name.
@@ -48,6 +52,52 @@ MainWindow::MainWindow(QWidget* parent)
     setMinimumSize(kMinimumSize);
     resize(kInitialSize);
     buildMenu();
+    // The one window shows the crash screen; the newest window wins (tests build several).
+    g_crashWindow = this;
+    GuardedApplication::setCrashHandler([](const QString& message) {
+        if (g_crashWindow)
+            g_crashWindow->showCrashScreen(message);
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    if (g_crashWindow == this)
+        GuardedApplication::setCrashHandler({});
+}
+
+void MainWindow::showCrashScreen(const QString& message)
+{
+    if (m_crashScreen)
+        return; // the first failure is the one worth showing
+    if (QWidget* central = centralWidget())
+        central->hide();
+    auto* screen = new CrashScreen(message, this);
+    m_crashScreen = screen;
+    connect(screen, &CrashScreen::reloadRequested, this, [this] {
+        m_crashScreen->deleteLater();
+        m_crashScreen = nullptr;
+        if (QWidget* central = centralWidget())
+            central->show();
+        Q_EMIT reloadRequested();
+    });
+    placeCrashScreen();
+    screen->show();
+    screen->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeCrashScreen();
+}
+
+void MainWindow::placeCrashScreen()
+{
+    if (!m_crashScreen)
+        return;
+    const int top = menuWidget() && menuWidget()->isVisible() ? menuWidget()->geometry().bottom() + 1 : 0;
+    m_crashScreen->setGeometry(0, top, width(), height() - top);
 }
 
 QString MainWindow::webDomain()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 namespace penlet::ui {
 
@@ -13,6 +14,7 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     static constexpr QSize kInitialSize{1100, 760};
     static constexpr QSize kMinimumSize{720, 480};
@@ -23,11 +25,23 @@ public:
     // Un-minimises, raises and focuses the window (a second start asked for it).
     void bringToFront();
 
+    // Replaces the interface (the central widget and the overlays above it; the menu stays) with
+    // the crash screen. A failure that escapes an event handler lands here through
+    // GuardedApplication. "Reload" removes the screen and asks for a reload.
+    void showCrashScreen(const QString& message);
+    QWidget* crashScreen() const { return m_crashScreen; }
+
 Q_SIGNALS:
     void reloadRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildMenu();
+    void placeCrashScreen();
+
+    QPointer<QWidget> m_crashScreen;
 };
 
 } // namespace penlet::ui

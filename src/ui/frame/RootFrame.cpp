@@ -1,10 +1,19 @@
 #include "ui/frame/RootFrame.h"
 
+#include "core/shell/AppStore.h"
+#include "core/shell/FeatureSwitches.h"
 #include "core/shell/PaneLayoutStore.h"
 #include "core/shell/Scales.h"
+#include "core/store/LocalDb.h"
 #include "ui/brand/PenletIcon.h"
+#include "ui/frame/DatabaseErrorView.h"
+#include "ui/frame/DatabaseSkeleton.h"
+#include "ui/frame/GlobalInput.h"
+#include "ui/frame/NotFoundScreen.h"
+#include "ui/frame/OthersSheet.h"
 #include "ui/frame/PaneDivider.h"
 #include "ui/frame/PlaceholderPane.h"
+#include "ui/frame/SearchPalettePlaceholder.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
@@ -91,14 +100,24 @@ protected:
 ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     : QWidget(parent)
     , m_panes(panes)
+    , m_states(new QStackedLayout(this))
+    , m_panesView(new QWidget(this))
+    , m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::ThreePanes, this))
+    , m_error(new DatabaseErrorView(this))
     , m_navigation(new PlaceholderPane(QStringLiteral("Navigation pane"), QString(),
-                                       PlaceholderPane::Surface::Surface, this))
-    , m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), this))
-    , m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg, this))
-    , m_listDivider(new PaneDivider(QStringLiteral("Resize list"), this))
-    , m_main(new PlaceholderPane(QStringLiteral("Main panel"), QString(), PlaceholderPane::Surface::Surface, this))
-    , m_restore(new RestoreButton(this))
+                                       PlaceholderPane::Surface::Surface, m_panesView))
+    , m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), m_panesView))
+    , m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg, m_panesView))
+    , m_listDivider(new PaneDivider(QStringLiteral("Resize list"), m_panesView))
+    , m_main(new PlaceholderPane(QStringLiteral("Main panel"), QString(), PlaceholderPane::Surface::Surface,
+                                 m_panesView))
+    , m_restore(new RestoreButton(m_panesView))
 {
+    m_states->addWidget(m_panesView);
+    m_states->addWidget(m_skeleton);
+    m_states->addWidget(m_error);
+    connect(m_error, &DatabaseErrorView::retryRequested, this, &ThreePaneLayout::retryRequested);
+
     // The navigation pane's header: the mark at 24 beside the wordmark.
     auto* header = new QHBoxLayout(m_navigation);
     header->setContentsMargins(16, 16, 16, 16);
@@ -107,7 +126,7 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     header->addWidget(new PenletWordmark(20, m_navigation), 0, Qt::AlignTop);
     header->addStretch(1);
 
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QHBoxLayout(m_panesView);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_navigation);
@@ -143,6 +162,22 @@ void ThreePaneLayout::setSection(shell::Section section)
     m_main->setCaption(section == shell::Section::Settings ? QStringLiteral("Settings") : QString());
 }
 
+void ThreePaneLayout::setDatabaseState(const DatabaseState& state)
+{
+    m_error->setMessage(state.message);
+    switch (state.kind) {
+    case DatabaseState::Kind::Loading:
+        m_states->setCurrentWidget(m_skeleton);
+        break;
+    case DatabaseState::Kind::Failed:
+        m_states->setCurrentWidget(m_error);
+        break;
+    case DatabaseState::Kind::Ready:
+        m_states->setCurrentWidget(m_panesView);
+        break;
+    }
+}
+
 void ThreePaneLayout::applyPanes()
 {
     m_navigation->setFixedWidth(m_panes.leftPaneWidth());
@@ -162,13 +197,20 @@ void ThreePaneLayout::resizeEvent(QResizeEvent*)
 
 NarrowLayout::NarrowLayout(QWidget* parent)
     : QWidget(parent)
+    , m_states(new QStackedLayout)
     , m_column(new PlaceholderPane(QStringLiteral("Section"), QString(), PlaceholderPane::Surface::Bg, this))
+    , m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::OneColumn, this))
+    , m_error(new DatabaseErrorView(this))
     , m_tabBar(new TabBar(this))
 {
+    m_states->addWidget(m_column);
+    m_states->addWidget(m_skeleton);
+    m_states->addWidget(m_error);
+    connect(m_error, &DatabaseErrorView::retryRequested, this, &NarrowLayout::retryRequested);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_column, 1);
+    column->addLayout(m_states, 1);
     column->addWidget(m_tabBar);
     m_tabBar->setFixedHeight(64);
     m_tabBar->setAccessibleName(QStringLiteral("Tabs"));
@@ -214,6 +256,28 @@ void NarrowLayout::setSection(shell::Section section)
     restyle();
 }
 
+void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
+{
+    m_tabs[0].first->setVisible(journalEnabled);
+    m_tabs[1].first->setVisible(notesEnabled);
+}
+
+void NarrowLayout::setDatabaseState(const DatabaseState& state)
+{
+    m_error->setMessage(state.message);
+    switch (state.kind) {
+    case DatabaseState::Kind::Loading:
+        m_states->setCurrentWidget(m_skeleton);
+        break;
+    case DatabaseState::Kind::Failed:
+        m_states->setCurrentWidget(m_error);
+        break;
+    case DatabaseState::Kind::Ready:
+        m_states->setCurrentWidget(m_column);
+        break;
+    }
+}
+
 void NarrowLayout::restyle()
 {
     const UiColors c = colorsNow();
@@ -238,29 +302,77 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent)
     , m_stack(new QStackedLayout(this))
     , m_wide(new ThreePaneLayout(panes, this))
     , m_narrow(new NarrowLayout(this))
+    , m_notFound(new NotFoundScreen(this))
+    , m_input(nullptr)
     , m_panes(panes)
 {
     setAccessibleName(QStringLiteral("Application frame"));
     m_stack->addWidget(m_wide);
     m_stack->addWidget(m_narrow);
+    m_stack->addWidget(m_notFound);
     connect(m_narrow, &NarrowLayout::sectionRequested, this,
             [this](shell::Section section) { setLocation(shell::withSection(section)); });
+    // Others opens the sheet instead of changing the route.
+    connect(m_narrow, &NarrowLayout::othersRequested, this, [this] { setOthersSheetOpen(true); });
+    connect(m_wide, &ThreePaneLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
+    connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
+    connect(m_notFound, &NotFoundScreen::navigateRequested, this, &RootFrame::setLocation);
+    connect(m_notFound, &NotFoundScreen::backRequested, this, [this] {
+        if (canGoBack())
+            goBack();
+        else
+            setLocation(m_notFound->homeLocation());
+    });
+    m_input = new GlobalInput(
+        this, [this] { setSearchOpen(!m_searchOpen); }, [this] { return openSearchFromFind(); });
     setLocation(m_location);
-    chooseLayout();
 }
 
 void RootFrame::setLocation(const shell::Location& location)
 {
+    showLocation(location);
+}
+
+void RootFrame::pushLocation(const shell::Location& location)
+{
+    m_history.append(m_location);
+    showLocation(location);
+}
+
+void RootFrame::goBack()
+{
+    if (m_history.isEmpty())
+        return;
+    showLocation(m_history.takeLast());
+}
+
+void RootFrame::showLocation(const shell::Location& requested)
+{
+    // "/others" is the narrow layout's tab, not a page: it lands on the notes.
+    shell::Location location = shell::routeKind(requested.path) == shell::RouteKind::Others
+                                   ? shell::withSection(shell::Section::Notes)
+                                   : requested;
+    if (m_switches && m_switches->loaded()) {
+        if (auto redirect = shell::surfaceRedirect(location, m_switches->journalEnabled(), m_switches->notesEnabled()))
+            location = *redirect;
+    }
     m_location = location;
     const shell::Section section = shell::sectionOf(location.path);
     m_wide->setSection(section);
     m_narrow->setSection(section);
+    m_notFound->setAttemptedPath(location.path);
+    chooseLayout();
     Q_EMIT locationChanged(m_location);
 }
 
 bool RootFrame::isThreePane() const
 {
     return m_stack->currentWidget() == m_wide;
+}
+
+bool RootFrame::isShowingNotFound() const
+{
+    return m_stack->currentWidget() == m_notFound;
 }
 
 void RootFrame::resizeEvent(QResizeEvent* event)
@@ -271,6 +383,10 @@ void RootFrame::resizeEvent(QResizeEvent* event)
 
 void RootFrame::chooseLayout()
 {
+    if (shell::routeKind(m_location.path) == shell::RouteKind::NotFound) {
+        m_stack->setCurrentWidget(m_notFound);
+        return;
+    }
     const bool wide = width() >= shell::layout::threePaneMinWidth;
     if (wide && !m_panesLoaded) {
         // The persisted widths are read when the three panes are first shown.
@@ -278,6 +394,155 @@ void RootFrame::chooseLayout()
         m_panes.loadPersistedWidths();
     }
     m_stack->setCurrentWidget(wide ? static_cast<QWidget*>(m_wide) : m_narrow);
+}
+
+void RootFrame::setDatabaseState(const DatabaseState& state)
+{
+    if (state == m_databaseState)
+        return;
+    m_databaseState = state;
+    m_wide->setDatabaseState(state);
+    m_narrow->setDatabaseState(state);
+    Q_EMIT databaseStateChanged(state);
+}
+
+void RootFrame::setSearchOpen(bool open)
+{
+    if (m_store && m_store->searchOpen() != open) {
+        m_store->setSearchOpen(open); // comes back through followStore()
+        return;
+    }
+    applySearchOpen(open);
+}
+
+void RootFrame::applySearchOpen(bool open)
+{
+    if (open == m_searchOpen)
+        return;
+    m_searchOpen = open;
+    if (open) {
+        QWidget* palette = m_paletteFactory ? m_paletteFactory(*this) : nullptr;
+        if (!palette) {
+            auto* placeholder = new SearchPalettePlaceholder(this);
+            connect(placeholder, &SearchPalettePlaceholder::closeRequested, this, [this] { setSearchOpen(false); });
+            palette = placeholder;
+        }
+        m_searchPalette = palette;
+        palette->show();
+        palette->raise();
+    } else if (m_searchPalette) {
+        m_searchPalette->hide();
+        m_searchPalette->deleteLater();
+        m_searchPalette = nullptr;
+    }
+    Q_EMIT searchOpenChanged(open);
+}
+
+void RootFrame::setSearchPaletteFactory(std::function<QWidget*(RootFrame&)> factory)
+{
+    m_paletteFactory = std::move(factory);
+}
+
+bool RootFrame::openSearchFromFind()
+{
+    // In the single-column list screens Ctrl+F searches everything; elsewhere it is the editor's.
+    if (isThreePane() || isShowingNotFound())
+        return false;
+    const shell::Section section = shell::sectionOf(m_location.path);
+    if (section == shell::Section::Settings)
+        return false;
+    setSearchOpen(true);
+    return true;
+}
+
+void RootFrame::setOthersSheetOpen(bool open)
+{
+    if (m_store && m_store->othersSheetOpen() != open) {
+        m_store->setOthersSheetOpen(open);
+        return;
+    }
+    applyOthersSheetOpen(open);
+}
+
+void RootFrame::applyOthersSheetOpen(bool open)
+{
+    if (open == m_othersSheetOpen)
+        return;
+    m_othersSheetOpen = open;
+    if (open) {
+        auto* sheet = new OthersSheet(this);
+        m_othersSheet = sheet;
+        connect(sheet, &SheetFrame::closed, this, [this] { setOthersSheetOpen(false); });
+        connect(sheet, &OthersSheet::searchChosen, this, [this] { setSearchOpen(true); });
+        connect(sheet, &OthersSheet::trashChosen, this,
+                [this] { pushLocation(shell::withSection(shell::Section::Trash)); });
+        connect(sheet, &OthersSheet::settingsChosen, this,
+                [this] { pushLocation(shell::withSection(shell::Section::Settings)); });
+        sheet->open();
+    } else if (m_othersSheet && m_othersSheet->isVisible()) {
+        m_othersSheet->closeSheet(); // not when it closed itself: that is how we got here
+    }
+    Q_EMIT othersSheetOpenChanged(open);
+}
+
+void RootFrame::setUnlocked(bool unlocked)
+{
+    m_notFound->setUnlocked(unlocked);
+}
+
+void RootFrame::setFeatureSwitches(shell::FeatureSwitches* switches)
+{
+    if (m_switches)
+        disconnect(m_switches, nullptr, this, nullptr);
+    m_switches = switches;
+    if (switches)
+        connect(switches, &shell::FeatureSwitches::changed, this, &RootFrame::applyFeatures);
+    applyFeatures();
+}
+
+void RootFrame::applyFeatures()
+{
+    const bool journal = !m_switches || m_switches->journalEnabled();
+    const bool notes = !m_switches || m_switches->notesEnabled();
+    m_narrow->setSurfaces(journal, notes);
+    // Screens are drawn with both surfaces until the switches are loaded; only then redirect.
+    if (m_switches && m_switches->loaded() && shell::surfaceRedirect(m_location, journal, notes))
+        setLocation(m_location);
+}
+
+void RootFrame::bindAppStore(shell::AppStore& store, store::LocalDb* localDb)
+{
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = &store;
+    connect(&store, &shell::AppStore::uiFlagsChanged, this, &RootFrame::followStore);
+    connect(&store, &shell::AppStore::dbChanged, this, &RootFrame::followStore);
+    connect(&store, &shell::AppStore::authChanged, this, &RootFrame::followStore);
+    connect(&store, &shell::AppStore::masterKeyChanged, this, &RootFrame::followStore);
+    disconnect(m_retryConnection);
+    if (localDb)
+        m_retryConnection = connect(this, &RootFrame::retryDatabaseRequested, &store,
+                                    [target = &store, localDb] { target->initDb(*localDb); });
+    followStore();
+}
+
+const shell::AppStore* RootFrame::appStore() const
+{
+    return m_store;
+}
+
+void RootFrame::followStore()
+{
+    if (!m_store)
+        return;
+    const shell::AppStore& store = *m_store;
+    if (store.dbError())
+        setDatabaseState(DatabaseState::failed(*store.dbError()));
+    else
+        setDatabaseState(store.isDbReady() ? DatabaseState::ready() : DatabaseState::loading());
+    setUnlocked(store.isAuthenticated() && store.hasMasterKey());
+    applySearchOpen(store.searchOpen());
+    applyOthersSheetOpen(store.othersSheetOpen());
 }
 
 } // namespace penlet::ui

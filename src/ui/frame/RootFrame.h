@@ -1,18 +1,32 @@
 #pragma once
 
 #include "core/shell/Location.h"
+#include "ui/frame/DatabaseState.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QStackedLayout;
 class QToolButton;
 
 namespace penlet::shell {
+class AppStore;
+class FeatureSwitches;
 class PaneLayoutStore;
+} // namespace penlet::shell
+namespace penlet::store {
+class LocalDb;
 }
 
 namespace penlet::ui {
 
+class DatabaseErrorView;
+class DatabaseSkeleton;
+class GlobalInput;
+class NotFoundScreen;
+class OthersSheet;
 class PaneDivider;
 class PlaceholderPane;
 
@@ -25,6 +39,11 @@ class ThreePaneLayout : public QWidget
 public:
     ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent = nullptr);
     void setSection(shell::Section section);
+    // Loading shows a skeleton of the panes, Failed the error with "Try Again".
+    void setDatabaseState(const DatabaseState& state);
+
+Q_SIGNALS:
+    void retryRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -33,6 +52,10 @@ private:
     void applyPanes();
 
     shell::PaneLayoutStore& m_panes;
+    QStackedLayout* m_states;
+    QWidget* m_panesView;
+    DatabaseSkeleton* m_skeleton;
+    DatabaseErrorView* m_error;
     PlaceholderPane* m_navigation;
     PaneDivider* m_sidebarDivider;
     PlaceholderPane* m_list;
@@ -51,21 +74,40 @@ public:
     explicit NarrowLayout(QWidget* parent = nullptr);
     void setSection(shell::Section section);
     QWidget* tabBar() const { return m_tabBar; }
+    // The Journal and Notes tabs are hidden while their surface is switched off.
+    void setSurfaces(bool journalEnabled, bool notesEnabled);
+    // Loading shows a one-column skeleton, Failed the error with "Try Again"; the tabs stay.
+    void setDatabaseState(const DatabaseState& state);
 
 Q_SIGNALS:
     void sectionRequested(shell::Section section);
     void othersRequested();
+    void retryRequested();
 
 private:
     void restyle();
 
+    QStackedLayout* m_states;
     PlaceholderPane* m_column;
+    DatabaseSkeleton* m_skeleton;
+    DatabaseErrorView* m_error;
     QWidget* m_tabBar;
     QList<QPair<QToolButton*, QString>> m_tabs; // button, glyph
     shell::Section m_section = shell::Section::Journal;
 };
 
-// The frame of the signed-in interface: three panes from 768 pixels wide, bottom tabs below.
+// The frame of the signed-in interface: three panes from 768 pixels wide, bottom tabs below, the
+// page-not-found screen for unknown paths; above them the search palette and the Others sheet.
+//
+// Wiring a session (everything optional; without it the frame shows its panes, database Ready):
+//   frame.bindAppStore(store, &localDb);   // database state, searchOpen, othersSheetOpen and the
+//                                          // unlocked flag follow the store; "Try Again" reruns
+//                                          // store.initDb(localDb)
+//   frame.setFeatureSwitches(&switches);   // hides the Journal/Notes tabs, redirects their sections
+//   theme.followSettings(store);           // (ThemeService) chosen fonts apply live
+// The store, the database and the switches must outlive the frame.
+// or drive it by hand: setDatabaseState(DatabaseState::loading()) before opening the database,
+// ready() or failed(message) after it, and retryDatabaseRequested() for "Try Again".
 class RootFrame : public QWidget
 {
     Q_OBJECT
@@ -74,24 +116,76 @@ public:
     RootFrame(shell::PaneLayoutStore& panes, QWidget* parent = nullptr);
 
     const shell::Location& location() const { return m_location; }
+    // Replaces the current location (no new history step).
     void setLocation(const shell::Location& location);
+    // Goes to a location as a new history step.
+    void pushLocation(const shell::Location& location);
+    bool canGoBack() const { return !m_history.isEmpty(); }
+    void goBack();
     bool isThreePane() const;
+    bool isShowingNotFound() const;
+
+    // ---- the local database ----
+    const DatabaseState& databaseState() const { return m_databaseState; }
+    void setDatabaseState(const DatabaseState& state);
+
+    // ---- search palette and Others sheet ----
+    bool searchOpen() const { return m_searchOpen; }
+    void setSearchOpen(bool open);
+    bool othersSheetOpen() const { return m_othersSheetOpen; }
+    void setOthersSheetOpen(bool open);
+    // Builds the palette shown while search is open (parented to the frame, covering it); it
+    // closes by calling setSearchOpen(false). Default: SearchPalettePlaceholder.
+    void setSearchPaletteFactory(std::function<QWidget*(RootFrame& frame)> factory);
+    QWidget* searchPalette() const { return m_searchPalette; }
+
+    // ---- session ----
+    // Whether a session and the master key exist; the not-found page offers the app or home.
+    void setUnlocked(bool unlocked);
+    void setFeatureSwitches(shell::FeatureSwitches* switches);
+    void bindAppStore(shell::AppStore& store, store::LocalDb* localDb = nullptr);
+    const shell::AppStore* appStore() const;
+
+    NotFoundScreen* notFoundScreen() const { return m_notFound; }
 
 Q_SIGNALS:
     void locationChanged(const shell::Location& location);
+    void databaseStateChanged(const DatabaseState& state);
+    // "Try Again" was pressed (after bindAppStore with a database, initDb already runs).
+    void retryDatabaseRequested();
+    void searchOpenChanged(bool open);
+    void othersSheetOpenChanged(bool open);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void chooseLayout();
+    void showLocation(const shell::Location& location);
+    void applyFeatures();
+    void applySearchOpen(bool open);
+    void applyOthersSheetOpen(bool open);
+    void followStore();
+    bool openSearchFromFind();
 
     shell::Location m_location;
+    QList<shell::Location> m_history;
     QStackedLayout* m_stack;
     ThreePaneLayout* m_wide;
     NarrowLayout* m_narrow;
+    NotFoundScreen* m_notFound;
+    GlobalInput* m_input;
     bool m_panesLoaded = false;
     shell::PaneLayoutStore& m_panes;
+    DatabaseState m_databaseState;
+    bool m_searchOpen = false;
+    bool m_othersSheetOpen = false;
+    QPointer<QWidget> m_searchPalette;
+    QPointer<OthersSheet> m_othersSheet;
+    std::function<QWidget*(RootFrame&)> m_paletteFactory;
+    QPointer<shell::FeatureSwitches> m_switches;
+    QPointer<shell::AppStore> m_store;
+    QMetaObject::Connection m_retryConnection;
 };
 
 } // namespace penlet::ui

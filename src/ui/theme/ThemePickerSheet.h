@@ -2,12 +2,9 @@
 
 #include "ui/common/SheetFrame.h"
 
-#include "core/shell/Fonts.h"
 #include "core/shell/Themes.h"
 
 #include <QAbstractButton>
-
-#include <functional>
 
 namespace penlet::ui {
 
@@ -48,38 +45,6 @@ private:
 
     ThemeService& m_theme;
     QList<ThemeCard*> m_cards;
-};
-
-// One font of a picker: the label and a sample line, both set in that font.
-class FontRow : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    FontRow(const shell::FontOption& font, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {400, 68}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    shell::FontOption m_font;
-};
-
-// A list of fonts under a title; a tap selects the font and closes the sheet.
-class FontPickerSheet : public SheetFrame
-{
-    Q_OBJECT
-
-public:
-    FontPickerSheet(QWidget* window, const QString& title, const QList<shell::FontOption>& options,
-                    const QString& selectedId, std::function<void(const QString&)> onSelect,
-                    std::function<void()> onClose);
-
-    QList<FontRow*> rows() const { return m_rows; }
-
-private:
-    QList<FontRow*> m_rows;
 };
 
 } // namespace penlet::ui

@@ -1,6 +1,9 @@
 #include "ui/theme/ThemeService.h"
 
+#include "core/shell/AppStore.h"
+#include "core/shell/SyncedSettings.h"
 #include "ui/theme/FontLibrary.h"
+#include "ui/theme/OverlayScrollStyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,7 +23,14 @@ ThemeService::ThemeService(PreferenceStorage& storage, QObject* parent)
     , m_state(storage)
 {
     FontLibrary::registerBundledFonts();
+    OverlayScrollStyle::install();
     g_current = this;
+    // The faces are right from the first paint: the device keeps the last choice.
+    const shell::SyncedSettings stored = shell::readSyncedSettings(storage);
+    m_productFontId = stored.productFontId;
+    m_editorFontId = stored.editorFontId;
+    m_monoFontId = stored.monoFontId;
+    m_editorFontSize = stored.editorFontSize;
     m_state.setSystemDark(systemPrefersDark());
     m_state.load();
     m_colors = UiColors::from(m_state.colors());
@@ -64,27 +74,62 @@ void ThemeService::refresh()
 
 void ThemeService::setProductFontId(const QString& id)
 {
+    if (id == m_productFontId)
+        return;
     m_productFontId = id;
-    refresh();
-    Q_EMIT fontsChanged();
+    fontsUpdated();
 }
 
 void ThemeService::setEditorFontId(const QString& id)
 {
+    if (id == m_editorFontId)
+        return;
     m_editorFontId = id;
-    Q_EMIT fontsChanged();
+    fontsUpdated();
 }
 
 void ThemeService::setMonoFontId(const QString& id)
 {
+    if (id == m_monoFontId)
+        return;
     m_monoFontId = id;
-    Q_EMIT fontsChanged();
+    fontsUpdated();
 }
 
 void ThemeService::setEditorFontSize(int size)
 {
-    m_editorFontSize = std::clamp(size, shell::MIN_EDITOR_FONT_SIZE, shell::MAX_EDITOR_FONT_SIZE);
+    size = std::clamp(size, shell::MIN_EDITOR_FONT_SIZE, shell::MAX_EDITOR_FONT_SIZE);
+    if (size == m_editorFontSize)
+        return;
+    m_editorFontSize = size;
+    fontsUpdated();
+}
+
+void ThemeService::fontsUpdated()
+{
+    // Widgets that set a font of their own restyle on themeChanged; the windows get the new
+    // product font through refresh().
+    refresh();
     Q_EMIT fontsChanged();
+}
+
+void ThemeService::followSettings(const shell::AppStore& store)
+{
+    const auto adopt = [this, &store] {
+        const shell::SyncedSettings& s = store.settings();
+        const bool changed = s.productFontId != m_productFontId || s.editorFontId != m_editorFontId
+                             || s.monoFontId != m_monoFontId || s.editorFontSize != m_editorFontSize;
+        if (!changed)
+            return;
+        m_productFontId = s.productFontId;
+        m_editorFontId = s.editorFontId;
+        m_monoFontId = s.monoFontId;
+        m_editorFontSize = std::clamp(s.editorFontSize, shell::MIN_EDITOR_FONT_SIZE, shell::MAX_EDITOR_FONT_SIZE);
+        fontsUpdated();
+    };
+    disconnect(m_settingsConnection); // one store at a time
+    m_settingsConnection = connect(&store, &shell::AppStore::settingsChanged, this, adopt);
+    adopt();
 }
 
 QFont ThemeService::uiFont(int pixelSize, int weight) const

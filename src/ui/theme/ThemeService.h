@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace penlet::shell {
+class AppStore;
+}
+
 namespace penlet::ui {
 
 // The theme as widgets see it: the active palette, the chosen faces, and the operating system's
@@ -38,6 +42,10 @@ public:
     void setEditorFontId(const QString& id);
     void setMonoFontId(const QString& id);
     void setEditorFontSize(int size); // clamped to the size bounds
+    // Takes the four font settings from the store now and whenever they change there (a picker,
+    // hydration from the settings rows, a sync). Until then the faces come from the device's
+    // stored preferences, read at construction.
+    void followSettings(const shell::AppStore& store);
 
     QFont uiFont(int pixelSize, int weight = 400) const;
     QFont monoUiFont(int pixelSize, int weight = 400) const;
@@ -58,6 +66,7 @@ protected:
 
 private:
     void refresh();
+    void fontsUpdated();
     void paint(QWidget* window) const;
 
     shell::ThemeState m_state;
@@ -67,6 +76,7 @@ private:
     QString m_monoFontId = shell::DEFAULT_MONO_FONT_ID;
     int m_editorFontSize = shell::DEFAULT_EDITOR_FONT_SIZE;
     QList<QPointer<QWidget>> m_windows;
+    QMetaObject::Connection m_settingsConnection;
 };
 
 } // namespace penlet::ui

@@ -2,12 +2,14 @@
 #include "ShellFixture.h"
 
 #include "core/common/Clock.h"
+#include "core/shell/AppStore.h"
 #include "core/shell/MemoryPreferenceStorage.h"
 #include "support/TempDir.h"
 #include "ui/brand/PenletIcon.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/theme/FontLibrary.h"
+#include "ui/theme/FontPickerSheet.h"
 #include "ui/theme/ThemePickerSheet.h"
 #include "ui/theme/ThemeService.h"
 
@@ -88,6 +90,76 @@ TEST(Theme, PickerCardsSelectAndReportSelection)
     QTest::mouseClick(fira, Qt::LeftButton);
     EXPECT_EQ(chosen, QLatin1String("fira"));
     EXPECT_TRUE(closed);
+}
+
+TEST(Theme, FontPickerChoicesPersistSyncAndApplyLive)
+{
+    struct Row
+    {
+        FontSetting setting;
+        const char* choose;    // row label
+        const char* key;       // settings row key
+        const char* id;
+        std::function<QString(const ThemeService&)> applied; // family in use
+    };
+    const Row rows[] = {
+        {FontSetting::Product, "Inter", "productFontId", "inter", [](const ThemeService& t) { return t.productFont().family; }},
+        {FontSetting::Editor, "Open Sans", "editorFontId", "open-sans", [](const ThemeService& t) { return t.editorFont().family; }},
+        {FontSetting::Monospace, "IBM Plex Mono", "monoFontId", "ibm-plex-mono", [](const ThemeService& t) { return t.monoFont().family; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        Shell s;
+        shell::AppStore store(s.prefs);
+        QList<QPair<QString, QString>> rowWrites;
+        store.setSettingsRows({[&](QString key, QString value) -> QCoro::Task<void> {
+                                   rowWrites.append({key, value});
+                                   co_return;
+                               },
+                               {}});
+        s.app->theme().followSettings(store);
+        int fontSignals = 0;
+        QObject::connect(&s.app->theme(), &ThemeService::fontsChanged, [&] { ++fontSignals; });
+
+        FontPickerSheet* picker = FontPickerSheet::openFor(&s.window, row.setting, store);
+        picker->setAnimated(false);
+        EXPECT_NE(test::findByName(&s.window, FontPickerSheet::title(row.setting)), nullptr);
+        auto* chosen = test::findByName<FontRow>(&s.window, QString::fromLatin1(row.choose));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_FALSE(chosen->isChecked());
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QTest::qWait(0);
+
+        EXPECT_EQ(test::findByName(&s.window, QStringLiteral("Close font picker")), nullptr); // closed
+        EXPECT_EQ(s.prefs.getItem(QStringLiteral("penlet.") + QString::fromLatin1(row.key)), QLatin1String(row.id));
+        ASSERT_EQ(rowWrites.size(), 1);
+        EXPECT_EQ(rowWrites[0], qMakePair(QString::fromLatin1(row.key), QString::fromLatin1(row.id)));
+        EXPECT_EQ(row.applied(s.app->theme()), QString::fromLatin1(row.choose));
+        EXPECT_EQ(fontSignals, 1);
+        if (row.setting == FontSetting::Product) {
+            EXPECT_EQ(s.window.font().family(), QLatin1String("Inter"));
+        }
+
+        // The next start (a reload) uses it from the first paint, before any store exists.
+        s.app.reset();
+        s.app = std::make_unique<AppInterface>(s.window, s.prefs, s.clock);
+        EXPECT_EQ(row.applied(s.app->theme()), QString::fromLatin1(row.choose));
+        picker = FontPickerSheet::openFor(&s.window, row.setting, store);
+        picker->setAnimated(false);
+        EXPECT_TRUE(test::findByName<FontRow>(&s.window, QString::fromLatin1(row.choose))->isChecked());
+        picker->closeSheet();
+    }
+}
+
+TEST(Theme, EditorFontSizeFromTheStoreIsClamped)
+{
+    Shell s;
+    shell::AppStore store(s.prefs);
+    s.app->theme().followSettings(store);
+    for (const auto& [given, applied] : {std::pair{12.6, 13}, {40.0, 22}, {18.4, 18}}) {
+        store.setEditorFontSize(given);
+        EXPECT_EQ(s.app->theme().editorFontSize(), applied) << given;
+    }
 }
 
 TEST(Brand, MonoVariantIsBlackAndWhiteOnly)

@@ -105,5 +105,34 @@ TEST(RouteRules, RedirectTable)
     EXPECT_EQ(routeKind(QStringLiteral("/notes")), RouteKind::Section);
 }
 
+TEST(RouteRules, SwitchedOffSurfaceHandsOverToTheOther)
+{
+    struct Row
+    {
+        const char* path;
+        bool journal, notes;
+        const char* expected; // nullptr: stays
+    };
+    const Row rows[] = {
+        {"/journal?id=j1&view=calendar", false, true, "/notes"},
+        {"/notes?tag=work&id=n1", true, false, "/journal"},
+        {"/journal", true, true, nullptr},
+        {"/notes", true, true, nullptr},
+        {"/journal", true, false, nullptr},
+        {"/notes", false, true, nullptr},
+        {"/pinned", false, true, nullptr},
+        {"/settings", true, false, nullptr},
+        {"/trash", false, true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto next = surfaceRedirect(Location::parse(QString::fromUtf8(row.path)), row.journal, row.notes);
+        ASSERT_EQ(next.has_value(), row.expected != nullptr);
+        if (next) {
+            EXPECT_EQ(next->toString(), QString::fromUtf8(row.expected));
+        }
+    }
+}
+
 } // namespace
 } // namespace penlet::shell

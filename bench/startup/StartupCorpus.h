@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace penlet::bench {
+
+// Writes "<folder>/penlet.db" at the current layout holding `entries` encrypted entries of about
+// 1 KB each (every fifth one a note, the rest dated journal entries), all marked synced, with their
+// tags indexed — what a device holds after a first full sync. The key is random and thrown away:
+// opening the database never needs it.
+void writeStartupCorpus(const QString& folder, int entries);
+
+} // namespace penlet::bench
