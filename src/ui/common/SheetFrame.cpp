@@ -18,13 +18,6 @@ namespace {
 
 constexpr int kMaxWidth = 560;
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 // The sheet body: `bg` with rounded top corners and the grab handle.
 class SheetBody : public QWidget
 {
@@ -34,7 +27,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const UiColors c = colorsNow();
+        const UiColors c = ThemeService::currentColors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
@@ -89,7 +82,7 @@ SheetFrame::SheetFrame(QWidget* window, const QString& title, const QString& bac
 
 void SheetFrame::restyle()
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     if (ThemeService* theme = ThemeService::current()) {
         QFont font = theme->uiFont(22, 500);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);

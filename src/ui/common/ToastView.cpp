@@ -18,13 +18,6 @@ constexpr int kClose = 24;
 constexpr int kLineHeight = 20;
 constexpr int kMaxLines = 3;
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 QFont messageFont()
 {
     if (ThemeService* theme = ThemeService::current())
@@ -55,7 +48,7 @@ ToastView::ToastView(const shell::Toast& toast, qint64 deadlineMs, QWidget* pare
     m_close->setToolTip(QStringLiteral("Dismiss notification"));
     m_close->setAutoRaise(true);
     m_close->setFixedSize(kClose, kClose);
-    m_close->setIcon(featherIcon(QStringLiteral("x"), colorsNow().textMuted, 16));
+    m_close->setIcon(featherIcon(QStringLiteral("x"), ThemeService::currentColors().textMuted, 16));
     m_close->setIconSize(QSize(16, 16));
     m_close->setCursor(Qt::PointingHandCursor);
     connect(m_close, &QToolButton::clicked, this, &ToastView::closeRequested);
@@ -102,7 +95,7 @@ void ToastView::placeCloseButton()
 
 void ToastView::paintEvent(QPaintEvent*)
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(0, m_offset);

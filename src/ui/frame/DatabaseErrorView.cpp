@@ -9,17 +9,6 @@
 #include <QVBoxLayout>
 
 namespace penlet::ui {
-namespace {
-
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
-} // namespace
-
 DatabaseErrorView::DatabaseErrorView(QWidget* parent)
     : QWidget(parent)
     , m_message(new QLabel(this))
@@ -58,7 +47,7 @@ void DatabaseErrorView::setMessage(const QString& message)
 
 void DatabaseErrorView::restyle()
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     if (ThemeService* theme = ThemeService::current()) {
         m_message->setFont(theme->uiFont(15));
         m_retry->setFont(theme->uiFont(14, 600));
@@ -73,7 +62,7 @@ void DatabaseErrorView::restyle()
 
 void DatabaseErrorView::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), colorsNow().bg);
+    QPainter(this).fillRect(rect(), ThemeService::currentColors().bg);
 }
 
 } // namespace penlet::ui

@@ -15,13 +15,6 @@ constexpr int kStaggerMs = 120;
 constexpr qreal kLow = 0.4;
 constexpr qreal kHigh = 0.85;
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 // Bars of one column: widths as fractions of the column, at a fixed rhythm.
 void paintBars(QPainter& painter, const QRectF& area, const QList<qreal>& widths, int& index, qint64 elapsed,
                const QColor& color, qreal height = 12, qreal gap = 14)
@@ -75,7 +68,7 @@ void DatabaseSkeleton::hideEvent(QHideEvent* event)
 
 void DatabaseSkeleton::paintEvent(QPaintEvent*)
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     const qint64 elapsed = m_clock.elapsed();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -23,13 +23,6 @@ constexpr int kColumnWidth = 520;
 constexpr int kDelaysMs[] = {0, 80, 140, 200, 260, 320, 400};
 constexpr int kFadeMs = 260;
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 QFont uiFont(int size, int weight = 400)
 {
     if (ThemeService* theme = ThemeService::current())
@@ -66,7 +59,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const UiColors c = colorsNow();
+        const UiColors c = ThemeService::currentColors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(c.border, 1));
@@ -113,7 +106,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(colorsNow().text);
+        painter.setPen(ThemeService::currentColors().text);
         painter.setFont(monoFont(13));
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(m_path, Qt::ElideMiddle, width()));
@@ -249,7 +242,7 @@ shell::Location NotFoundScreen::homeLocation() const
 
 void NotFoundScreen::restyle()
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     m_badge->setFont(monoFont(11));
     m_badge->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 4px 10px;")
@@ -285,7 +278,7 @@ void NotFoundScreen::restyle()
 
 void NotFoundScreen::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), colorsNow().bg);
+    QPainter(this).fillRect(rect(), ThemeService::currentColors().bg);
 }
 
 void NotFoundScreen::showEvent(QShowEvent* event)

@@ -10,13 +10,6 @@
 namespace penlet::ui {
 namespace {
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 // An icon of 20 and a label of 16 in `text`; `surface` behind it while pressed.
 class OthersRow : public QAbstractButton
 {
@@ -35,7 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const UiColors c = colorsNow();
+        const UiColors c = ThemeService::currentColors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (isDown()) {

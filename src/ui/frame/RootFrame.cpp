@@ -26,11 +26,22 @@
 namespace penlet::ui {
 namespace {
 
-UiColors colorsNow()
+// Both layouts put the skeleton and the error view beside their content in one stack.
+void showDatabaseState(QStackedLayout& states, const DatabaseState& state, QWidget* content, QWidget* skeleton,
+                       DatabaseErrorView* error)
 {
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
+    error->setMessage(state.message);
+    switch (state.kind) {
+    case DatabaseState::Kind::Loading:
+        states.setCurrentWidget(skeleton);
+        break;
+    case DatabaseState::Kind::Failed:
+        states.setCurrentWidget(error);
+        break;
+    case DatabaseState::Kind::Ready:
+        states.setCurrentWidget(content);
+        break;
+    }
 }
 
 QString sectionTitle(shell::Section section)
@@ -59,7 +70,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const UiColors c = colorsNow();
+        const UiColors c = ThemeService::currentColors();
         QPainter painter(this);
         painter.fillRect(rect(), c.surface);
         painter.fillRect(QRect(0, 0, width(), 1), c.border);
@@ -82,7 +93,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const UiColors c = colorsNow();
+        const UiColors c = ThemeService::currentColors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -164,18 +175,7 @@ void ThreePaneLayout::setSection(shell::Section section)
 
 void ThreePaneLayout::setDatabaseState(const DatabaseState& state)
 {
-    m_error->setMessage(state.message);
-    switch (state.kind) {
-    case DatabaseState::Kind::Loading:
-        m_states->setCurrentWidget(m_skeleton);
-        break;
-    case DatabaseState::Kind::Failed:
-        m_states->setCurrentWidget(m_error);
-        break;
-    case DatabaseState::Kind::Ready:
-        m_states->setCurrentWidget(m_panesView);
-        break;
-    }
+    showDatabaseState(*m_states, state, m_panesView, m_skeleton, m_error);
 }
 
 void ThreePaneLayout::applyPanes()
@@ -264,23 +264,12 @@ void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
 
 void NarrowLayout::setDatabaseState(const DatabaseState& state)
 {
-    m_error->setMessage(state.message);
-    switch (state.kind) {
-    case DatabaseState::Kind::Loading:
-        m_states->setCurrentWidget(m_skeleton);
-        break;
-    case DatabaseState::Kind::Failed:
-        m_states->setCurrentWidget(m_error);
-        break;
-    case DatabaseState::Kind::Ready:
-        m_states->setCurrentWidget(m_column);
-        break;
-    }
+    showDatabaseState(*m_states, state, m_column, m_skeleton, m_error);
 }
 
 void NarrowLayout::restyle()
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     const int activeIndex = m_section == shell::Section::Journal ? 0
                             : m_section == shell::Section::Notes ? 1
                             : m_section == shell::Section::Pinned ? 2

@@ -17,13 +17,6 @@ namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kTop = 80;
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 } // namespace
 
 SearchPalettePlaceholder::SearchPalettePlaceholder(QWidget* parent)
@@ -56,7 +49,7 @@ SearchPalettePlaceholder::SearchPalettePlaceholder(QWidget* parent)
 
 void SearchPalettePlaceholder::restyle()
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     if (auto* glyph = m_card->findChild<QLabel*>(QStringLiteral("searchGlyph")))
         glyph->setPixmap(featherPixmap(QStringLiteral("search"), c.textMuted, 18, devicePixelRatioF()));
     if (ThemeService* theme = ThemeService::current())

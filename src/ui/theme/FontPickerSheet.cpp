@@ -10,17 +10,6 @@
 #include <QVBoxLayout>
 
 namespace penlet::ui {
-namespace {
-
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
-} // namespace
-
 FontRow::FontRow(const shell::FontOption& font, QWidget* parent)
     : QAbstractButton(parent)
     , m_font(font)
@@ -34,7 +23,7 @@ FontRow::FontRow(const shell::FontOption& font, QWidget* parent)
 
 void FontRow::paintEvent(QPaintEvent*)
 {
-    const UiColors c = colorsNow();
+    const UiColors c = ThemeService::currentColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(isChecked() ? QPen(c.accent, 2) : QPen(c.border, 1));

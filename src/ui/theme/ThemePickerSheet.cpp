@@ -11,13 +11,6 @@
 namespace penlet::ui {
 namespace {
 
-UiColors colorsNow()
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->colors();
-    return UiColors::from(shell::getLightTheme({}).colors);
-}
-
 QFont monoFont(int size)
 {
     QFont font = ThemeService::current() ? ThemeService::current()->monoUiFont(size)
@@ -44,7 +37,7 @@ ThemeCard::ThemeCard(const shell::Theme& theme, QWidget* parent)
 void ThemeCard::paintEvent(QPaintEvent*)
 {
     const UiColors own = UiColors::from(m_theme.colors);
-    const UiColors active = colorsNow();
+    const UiColors active = ThemeService::currentColors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -104,7 +97,7 @@ QWidget* ThemePickerSheet::section(const QString& heading, const QList<shell::Th
     column->setSpacing(10);
     auto* title = new QLabel(heading.toUpper(), box);
     title->setFont(monoFont(11));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(colorsNow().textMuted.name()));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeService::currentColors().textMuted.name()));
     column->addWidget(title);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);

@@ -49,6 +49,13 @@ ThemeService* ThemeService::current()
     return g_current;
 }
 
+UiColors ThemeService::currentColors()
+{
+    if (g_current)
+        return g_current->colors();
+    return UiColors::from(shell::getLightTheme({}).colors);
+}
+
 bool ThemeService::systemPrefersDark()
 {
     const QPalette palette = QGuiApplication::palette();

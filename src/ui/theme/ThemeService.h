@@ -27,6 +27,8 @@ public:
     ~ThemeService() override;
 
     static ThemeService* current();
+    // The active palette; the light default while no interface exists (widgets built on their own).
+    static UiColors currentColors();
 
     shell::ThemeState& state() { return m_state; }
     const shell::ThemeState& state() const { return m_state; }
