@@ -15,16 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::bench {
 
-void writeStartupCorpus(const QString& folder, int entries)
+void addStartupCorpus(const QString& folder, int entries, QByteArrayView key)
 {
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(u"penlet.db"_s);
-    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(path + suffix);
-    auto db = bridge::Connection::open(path);
+    auto db = bridge::Connection::open(QDir(folder).filePath(u"penlet.db"_s));
     store::runMigrations(*db);
-    QByteArray key(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
     ManualClock clock;
     db->transaction([&] {
         for (int i = 0; i < entries; ++i) {
@@ -43,6 +37,17 @@ void writeStartupCorpus(const QString& folder, int entries)
         }
     });
     store::indexDirtyEntryTags(*db, key);
+}
+
+void writeStartupCorpus(const QString& folder, int entries)
+{
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(u"penlet.db"_s);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(path + suffix);
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
+    addStartupCorpus(folder, entries, key);
 }
 
 } // namespace penlet::bench

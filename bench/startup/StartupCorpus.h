@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace penlet::bench {
@@ -9,5 +10,9 @@ namespace penlet::bench {
 // tags indexed — what a device holds after a first full sync. The key is random and thrown away:
 // opening the database never needs it.
 void writeStartupCorpus(const QString& folder, int entries);
+
+// Adds the same entries to the database of a signed-in profile, keeping what it already holds,
+// encrypted with that profile's master key so the unlocked app can read them.
+void addStartupCorpus(const QString& folder, int entries, QByteArrayView key);
 
 } // namespace penlet::bench
