@@ -1,5 +1,6 @@
 #include "core/shell/AppSession.h"
 
+#include "core/common/Timers.h"
 #include "core/keys/WelcomeNote.h"
 #include "core/shell/UserRequests.h"
 #include "core/store/EntryRepository.h"
@@ -55,6 +56,9 @@ AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
 
 AppSession::~AppSession()
 {
+    // The controller first: it must not start a run over members about to go.
+    m_syncController.reset();
+    m_syncEngine.reset();
     pool.waitForDone();
 }
 
@@ -102,6 +106,21 @@ void AppSession::followSignedInUser()
     connect(&app, &AppStore::authChanged, this, &AppSession::onUnlockChanged);
     connect(&app, &AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
     onUnlockChanged();
+
+    m_syncEngine = std::make_unique<sync::SyncEngine>(sync::SyncEngineContext{
+        localDb,
+        backend.rest(),
+        [this] { return backend.auth().getSession(); },
+        [this] {
+            const crypto::MasterKey* key = app.masterKey();
+            return key ? key->view().toByteArray() : QByteArray();
+        },
+        clock,
+    });
+    // The controller starts itself once the database is open, a user signed in and the key held,
+    // and stops when any of that goes.
+    m_syncController = std::make_unique<sync::SyncController>(sync::SyncControllerContext{
+        *m_syncEngine, app, localDb, systemTimers(), &backend.realtime()});
 }
 
 void AppSession::onUnlockChanged()

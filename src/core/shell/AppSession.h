@@ -13,9 +13,13 @@
 #include "core/shell/LaunchConfig.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/BackendClient.h"
+#include "core/sync/SyncController.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QObject>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace penlet::shell {
 
@@ -51,14 +55,20 @@ public:
 
     // The interface's rules: the database is opened (and the synced settings adopted) each time
     // a session and a master key are both present, and only then; the feature switches follow
-    // the signed-in user's row. The command line opens the database on demand instead.
+    // the signed-in user's row; the sync controller runs while all of that holds. The command
+    // line opens the database and syncs on demand instead.
     void followSignedInUser();
+
+    // The interface's sync: null until followSignedInUser().
+    sync::SyncController* syncController() const { return m_syncController.get(); }
 
 private:
     QCoro::Task<void> writeSettingRow(QString key, QString value);
     QCoro::Task<std::optional<QString>> readSettingRow(QString key);
     void onUnlockChanged();
 
+    std::unique_ptr<sync::SyncEngine> m_syncEngine;
+    std::unique_ptr<sync::SyncController> m_syncController;
     bool m_following = false;
     bool m_wasUnlocked = false;
 };

@@ -143,6 +143,15 @@ protected:
         return await(db.job([](bridge::Connection& c) { return store::getEntryCount(c); }));
     }
 
+    static QString syncStateOf(shell::AppSession& session, const QString& id)
+    {
+        const bridge::DatabaseHandle db = await(session.localDb.getDb());
+        return await(db.job([id](bridge::Connection& c) {
+            const auto row = c.first(QStringLiteral("SELECT sync_status FROM entries WHERE id = ?"), {id});
+            return row ? row->value(QStringLiteral("sync_status")).toString() : QString();
+        }));
+    }
+
     MainWindow window;
     test::TempDir data;
 };
@@ -331,6 +340,9 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(run->app->frame().location().toString(), QStringLiteral("/notes?id=") + welcomeId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
     EXPECT_EQ(entryCount(*run->session), 1);
+    // Unlocked with the database open, the app syncs by itself: the welcome note reaches the server.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return syncStateOf(*run->session, welcomeId) == u"synced"; }, 15000));
+    EXPECT_EQ(run->session->app.syncStatus(), QLatin1String("idle"));
 
     // A synced setting arrives as a settings row (as a pull from another device writes it).
     {
