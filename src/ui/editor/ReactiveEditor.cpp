@@ -2,6 +2,7 @@
 
 #include "ui/common/ContextMenu.h"
 #include "ui/editor/BracketMatcher.h"
+#include "ui/editor/DocumentMirror.h"
 #include "ui/editor/EditorView.h"
 #include "ui/editor/FindPanel.h"
 #include "ui/editor/LineNumberGutter.h"
@@ -35,6 +36,7 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
     layout->addWidget(m_view, 1);
 
     m_view->setPlainText(m_settings.initialContent);
+    m_mirror = new DocumentMirror(m_view->document()); // before anyone else reads the text on a change
     m_view->setReadOnly(!m_settings.editable);
     m_view->setLineWrapMode(m_settings.textWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -59,7 +61,7 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
         m_textChanged = false;
         m_slash->refresh();
         if (!m_silent && m_settings.onUpdate)
-            m_settings.onUpdate(m_view->toPlainText());
+            m_settings.onUpdate(m_mirror->text());
     });
     connect(m_view, &QPlainTextEdit::cursorPositionChanged, m_slash, &SlashMenu::refresh);
     connect(m_view, &QPlainTextEdit::selectionChanged, m_slash, &SlashMenu::refresh);
@@ -88,11 +90,11 @@ void ReactiveEditor::onContentsChange(int, int removed, int added)
         m_view->setPlaceholderText({}); // shown only until the first change
 }
 
-QString ReactiveEditor::text() const { return m_view->toPlainText(); }
+QString ReactiveEditor::text() const { return m_mirror->text(); }
 
 void ReactiveEditor::replaceContent(const QString& text)
 {
-    if (text == m_view->toPlainText())
+    if (text == m_mirror->text())
         return;
     m_silent = true;
     QTextCursor c(m_view->document());

@@ -10,6 +10,7 @@ class ContextMenu;
 
 namespace penlet::ui::editor {
 
+class DocumentMirror;
 class EditorView;
 class FindPanel;
 class LineNumberGutter;
@@ -59,6 +60,7 @@ private:
 
     EditorSettings m_settings;
     EditorView* m_view = nullptr;
+    DocumentMirror* m_mirror = nullptr;
     FindPanel* m_find = nullptr;
     SlashMenu* m_slash = nullptr;
     LineNumberGutter* m_gutter = nullptr;

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace penlet::ui::editor {
@@ -340,6 +342,51 @@ TEST(Editor, OnUpdateCarriesTheWholeDocumentAfterEveryChangeOnly)
     h->caretToLine(1);
     QTest::keyClicks(h->view(), QStringLiteral("cd"));
     EXPECT_EQ(h->updates, QStringList({QStringLiteral("# A\nbc"), QStringLiteral("# A\nbcd")}));
+}
+
+TEST(Editor, OnUpdateTextIsTheDocumentAfterEveryKindOfEdit)
+{
+    // Non-breaking spaces and line separators are the user's characters and stay as they are.
+    const QString start = QStringLiteral("# Title\u00a0one\nline\u2028two\n- [ ] task\n\nend");
+    auto h = makeEditor(start);
+    EXPECT_EQ(h->text(), start);
+    QTextDocument* doc = h->view()->document();
+    auto cursorAt = [&](int from, int to = -1) {
+        QTextCursor c(doc);
+        c.setPosition(from);
+        if (to >= 0)
+            c.setPosition(to, QTextCursor::KeepAnchor);
+        return c;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"type", [&] { h->caretToLine(1); QTest::keyClicks(h->view(), QStringLiteral("x\u00a0y")); }},
+        {"enter", [&] { QTest::keyClick(h->view(), Qt::Key_Return); }},
+        {"delete across lines", [&] { cursorAt(3, 20).removeSelectedText(); }},
+        {"paste lines", [&] { cursorAt(2).insertText(QStringLiteral("a\nb\r\nc\n")); }},
+        {"replace everything but the end", [&] { cursorAt(0, doc->characterCount() - 3).insertText(QStringLiteral("new\ntext")); }},
+        {"checkbox line", [&] { cursorAt(0).insertText(QStringLiteral("- [ ] ")); }},
+        {"undo", [&] { doc->undo(); }},
+        {"undo", [&] { doc->undo(); }},
+        {"redo", [&] { doc->redo(); }},
+        {"backspace at start", [&] { h->caretToLine(1, false); QTest::keyClick(h->view(), Qt::Key_Backspace); }},
+        {"select all and type", [&] { h->view()->selectAll(); QTest::keyClicks(h->view(), QStringLiteral("z")); }},
+        {"clear", [&] { h->view()->selectAll(); QTest::keyClick(h->view(), Qt::Key_Delete); }},
+    };
+    for (const auto& step : edits) {
+        SCOPED_TRACE(step.what);
+        const qsizetype before = h->updates.size();
+        step.edit();
+        QString whole = doc->toRawText();
+        whole.replace(QChar::ParagraphSeparator, u'\n');
+        ASSERT_GT(h->updates.size(), before);
+        EXPECT_EQ(h->updates.last(), whole);
+        EXPECT_EQ(h->text(), whole);
+    }
+    EXPECT_TRUE(h->text().isEmpty());
 }
 
 TEST(Editor, PlaceholderReadOnlyWrapAndGutter)
