@@ -194,7 +194,7 @@ QKeyEvent press(Qt::Key key, const QString& text = {})
     return measureKeys(edit, [&] {
         const QChar ch(u'a' + (letter++ % 26));
         return press(Qt::Key(Qt::Key_A + (ch.unicode() - u'a')), QString(ch));
-    }, 50);
+    }, qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") > 0 ? qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") : 50);
 }
 
 [[gnu::noinline]] Stats downPhase(QPlainTextEdit* edit)
@@ -300,8 +300,11 @@ Result run(bool preview, const QString& doc, bool spelling = true)
     r.type = typingPhase(edit);
     r.updates = updates;
     r.textsAgree = !editor || latest == editor->text();
-    r.down = downPhase(edit);
-    r.flips = fencePhase(edit);
+    // PENLET_BENCH_PHASES=type limits a run to typing, PENLET_BENCH_KEYS=500 types more (for a sampling profiler)
+    if (qEnvironmentVariable("PENLET_BENCH_PHASES", QStringLiteral("all")) == u"all") {
+        r.down = downPhase(edit);
+        r.flips = fencePhase(edit);
+    }
     r.textsAgree = r.textsAgree && (!editor || latest == editor->text());
     delete owner;
     QCoreApplication::processEvents();

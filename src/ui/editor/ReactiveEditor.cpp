@@ -21,6 +21,16 @@
 
 namespace penlet::ui::editor {
 
+namespace {
+
+// Posted below the priority of the window's repaint request, so the text is handed out after the
+// frame that shows the change: the hand-out copies the whole document when the owner keeps the
+// previous text, which is too slow for every keystroke of a 1 MB note.
+const QEvent::Type kDeliverUpdate = QEvent::Type(QEvent::registerEventType());
+constexpr int kDeliverPriority = Qt::LowEventPriority - 1;
+
+} // namespace
+
 ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidget(parent), m_settings(std::move(settings))
 {
     setObjectName(QStringLiteral("reactiveEditor"));
@@ -60,8 +70,13 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
             return;
         m_textChanged = false;
         m_slash->refresh();
-        if (!m_silent && m_settings.onUpdate)
-            m_settings.onUpdate(m_mirror->text());
+        if (m_silent || !m_settings.onUpdate)
+            return;
+        m_updatePending = true;
+        if (!m_updatePosted) {
+            m_updatePosted = true;
+            QCoreApplication::postEvent(this, new QEvent(kDeliverUpdate), kDeliverPriority);
+        }
     });
     connect(m_view, &QPlainTextEdit::cursorPositionChanged, m_slash, &SlashMenu::refresh);
     connect(m_view, &QPlainTextEdit::selectionChanged, m_slash, &SlashMenu::refresh);
@@ -79,7 +94,28 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
     }
 }
 
-ReactiveEditor::~ReactiveEditor() = default;
+ReactiveEditor::~ReactiveEditor()
+{
+    flushUpdate(); // the last keystrokes are not lost with the editor
+}
+
+bool ReactiveEditor::event(QEvent* e)
+{
+    if (e->type() == kDeliverUpdate) {
+        m_updatePosted = false;
+        flushUpdate();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void ReactiveEditor::flushUpdate()
+{
+    if (!m_updatePending)
+        return;
+    m_updatePending = false;
+    m_settings.onUpdate(m_mirror->text());
+}
 
 void ReactiveEditor::onContentsChange(int, int removed, int added)
 {
@@ -94,6 +130,7 @@ QString ReactiveEditor::text() const { return m_mirror->text(); }
 
 void ReactiveEditor::replaceContent(const QString& text)
 {
+    flushUpdate(); // the owner's own changes first, then the replacement without a call
     if (text == m_mirror->text())
         return;
     m_silent = true;

@@ -196,6 +196,7 @@ TEST(Editor, CheckboxPressTogglesWithoutMovingTheCaretAndUndoes)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, box.center().toPoint());
     EXPECT_EQ(h->text(), QStringLiteral("intro\n- [x] buy milk\n- [X] done"));
     EXPECT_EQ(h->view()->textCursor().position(), caret);
+    QCoreApplication::processEvents();
     ASSERT_EQ(h->updates.size(), 1);
     EXPECT_EQ(h->updates.back(), h->text());
 
@@ -338,10 +339,28 @@ TEST(Editor, OnUpdateCarriesTheWholeDocumentAfterEveryChangeOnly)
     auto h = makeEditor(QStringLiteral("# A\nb"));
     QTest::keyClick(h->view(), Qt::Key_Down);
     QTest::keyClick(h->view(), Qt::Key_Up);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(h->updates.isEmpty());
     h->caretToLine(1);
-    QTest::keyClicks(h->view(), QStringLiteral("cd"));
+    QTest::keyClick(h->view(), Qt::Key_C);
+    EXPECT_EQ(h->text(), QStringLiteral("# A\nbc")); // current before the hand-out
+    QCoreApplication::processEvents();
+    QTest::keyClick(h->view(), Qt::Key_D);
+    QCoreApplication::processEvents();
     EXPECT_EQ(h->updates, QStringList({QStringLiteral("# A\nbc"), QStringLiteral("# A\nbcd")}));
+    // keys within one turn of the event loop come out once, with the text after the last
+    QTest::keyClicks(h->view(), QStringLiteral("ef"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->updates.mid(2), QStringList({QStringLiteral("# A\nbcdef")}));
+    // a text replaced from outside is not handed back, and waiting changes are not lost to it
+    QTest::keyClick(h->view(), Qt::Key_G);
+    h->editor->replaceContent(QStringLiteral("other"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->updates.mid(3), QStringList({QStringLiteral("# A\nbcdefg")}));
+    // nor to the editor going away
+    QTest::keyClick(h->view(), Qt::Key_H);
+    h->editor.reset();
+    EXPECT_EQ(h->updates.mid(4), QStringList({QStringLiteral("otherh")}));
 }
 
 TEST(Editor, OnUpdateTextIsTheDocumentAfterEveryKindOfEdit)
@@ -380,6 +399,7 @@ TEST(Editor, OnUpdateTextIsTheDocumentAfterEveryKindOfEdit)
         SCOPED_TRACE(step.what);
         const qsizetype before = h->updates.size();
         step.edit();
+        QCoreApplication::processEvents();
         QString whole = doc->toRawText();
         whole.replace(QChar::ParagraphSeparator, u'\n');
         ASSERT_GT(h->updates.size(), before);
