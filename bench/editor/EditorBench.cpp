@@ -194,12 +194,12 @@ QKeyEvent press(Qt::Key key, const QString& text = {})
     return measureKeys(edit, [&] {
         const QChar ch(u'a' + (letter++ % 26));
         return press(Qt::Key(Qt::Key_A + (ch.unicode() - u'a')), QString(ch));
-    }, qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") > 0 ? qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") : 50);
+    }, qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") > 0 ? qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") : 150);
 }
 
 [[gnu::noinline]] Stats downPhase(QPlainTextEdit* edit)
 {
-    return measureKeys(edit, [] { return press(Qt::Key_Down); }, 50);
+    return measureKeys(edit, [] { return press(Qt::Key_Down); }, 100);
 }
 
 struct Flips
@@ -296,15 +296,20 @@ Result run(bool preview, const QString& doc, bool spelling = true)
     r.openMs = openMs;
     r.memoryKb = memory;
 
+    const QString phases = qEnvironmentVariable("PENLET_BENCH_PHASES", QStringLiteral("all"));
     edit->setFocus();
-    r.type = typingPhase(edit);
+    if (phases != u"down")
+        r.type = typingPhase(edit);
+    else
+        placeCaretMid(edit, QStringLiteral("A paragraph"), true);
     r.updates = updates;
     r.textsAgree = !editor || latest == editor->text();
-    // PENLET_BENCH_PHASES=type limits a run to typing, PENLET_BENCH_KEYS=500 types more (for a sampling profiler)
-    if (qEnvironmentVariable("PENLET_BENCH_PHASES", QStringLiteral("all")) == u"all") {
+    // PENLET_BENCH_PHASES=type or =down limits a run to one phase, PENLET_BENCH_KEYS=500 types
+    // more (for a sampling profiler)
+    if (phases == u"all" || phases == u"down")
         r.down = downPhase(edit);
+    if (phases == u"all")
         r.flips = fencePhase(edit);
-    }
     r.textsAgree = r.textsAgree && (!editor || latest == editor->text());
     delete owner;
     QCoreApplication::processEvents();

@@ -78,6 +78,14 @@ EditorView::EditorView(const EditorTheme& theme, EditorMode mode, QWidget* paren
             keepCaretInView();
     });
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::updateReveal);
+    // Lines scrolled into view that a change left to restyle later are restyled before they
+    // show. (The view scrolls itself with the scroll bar's signals blocked; this it always sends.)
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] {
+        if (!m_highlighter || !m_highlighter->hasStaleBlocks())
+            return;
+        updateHighlightRange();
+        m_highlighter->catchUp();
+    });
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::syncSelectionColours);
     m_selections.setOnChange([this](ExtraSelectionOwner::Layer layer) {
         if (layer == ExtraSelectionOwner::Layer::CurrentMatch)
@@ -106,6 +114,16 @@ void EditorView::updateReveal()
     const auto* after = BlockData::of(caretBlock);
     if (!m_adjustingCaret && after && after->revealed != wasRevealed)
         realignCaretAfterReveal(lineInBlock);
+}
+
+void EditorView::updateHighlightRange()
+{
+    if (!m_highlighter)
+        return;
+    // no line box is lower than the body text's, so this many blocks fill the view at most
+    const int first = firstVisibleBlock().blockNumber();
+    const int rows = int(viewport()->height() / std::round(m_theme.fontSize * 1.65)) + 1;
+    m_highlighter->setViewRange(first, first + rows);
 }
 
 void EditorView::realignCaretAfterReveal(int lineInBlock)
@@ -451,17 +469,39 @@ QRectF EditorView::spanRect(const QTextBlock& block, const QRectF& geometry, int
 
 QRectF EditorView::checkboxRect(const QTextBlock& block) const
 {
-    return checkboxRect(block, blockBoundingGeometry(block).translated(contentOffset()));
+    const BlockData::Decorations* d = decorationsOf(block);
+    if (!d || d->checkbox.isEmpty())
+        return {};
+    return d->checkbox.translated(blockBoundingGeometry(block).translated(contentOffset()).topLeft());
 }
 
-QRectF EditorView::checkboxRect(const QTextBlock& block, const QRectF& geometry) const
+const BlockData::Decorations* EditorView::decorationsOf(const QTextBlock& block) const
 {
     const auto* data = BlockData::of(block);
-    if (m_mode != EditorMode::Simple || !data || data->line.taskBoxStart < 0)
-        return {};
-    const QRectF chars = spanRect(block, geometry, data->line.taskBoxStart, data->line.taskBoxStart + 3);
-    const qreal side = std::round(m_theme.fontSize * 0.9);
-    return QRectF(chars.center().x() - side / 2, chars.center().y() - side / 2, side, side);
+    const QTextLayout* layout = block.layout();
+    if (m_mode != EditorMode::Simple || !data || !layout || layout->lineCount() == 0)
+        return nullptr;
+    BlockData::Decorations& d = data->decorations;
+    const int lineCount = layout->lineCount();
+    const qreal lineWidth = layout->lineAt(0).width();
+    if (d.generation == data->generation && d.lineCount == lineCount && d.lineWidth == lineWidth)
+        return &d;
+    d = {data->generation, lineCount, lineWidth, {}, {}, {}};
+    const QRectF origin(0, 0, 0, 0);
+    if (data->line.taskBoxStart >= 0) {
+        const QRectF chars = spanRect(block, origin, data->line.taskBoxStart, data->line.taskBoxStart + 3);
+        const qreal side = std::round(m_theme.fontSize * 0.9);
+        d.checkbox = QRectF(chars.center().x() - side / 2, chars.center().y() - side / 2, side, side);
+    }
+    for (const Span& span : data->line.spans) {
+        if (span.kind == SpanKind::Tag) {
+            const QRectF r = spanRect(block, origin, span.start, span.end());
+            d.tags.append(QRectF(r.left() - 6, r.top() + 1, r.width() + 6, r.height() - 2));
+        } else if (span.kind == SpanKind::Highlight) {
+            d.highlights.append(spanRect(block, origin, span.start, span.end()).adjusted(-3, 1, 3, -1));
+        }
+    }
+    return &d;
 }
 
 QString EditorView::linkAt(const QPoint& viewportPos) const
@@ -552,6 +592,7 @@ void EditorView::insertFromMimeData(const QMimeData* source)
 void EditorView::paintEvent(QPaintEvent* e)
 {
     m_paintRect = e->rect(); // decorations outside the repainted rect are skipped
+    updateHighlightRange();
     const QList<ShownBlock> shown = shownBlocks(m_paintRect.top(), m_paintRect.bottom() + 1);
     {
         QPainter p(viewport());
@@ -595,18 +636,18 @@ void EditorView::paintDecorationsBelow(QPainter& p, const QList<ShownBlock>& sho
             const qreal x = offset.x() + margin + depth * LineBoxLayout::kQuoteIndent;
             p.fillRect(QRectF(x, geometry.top(), 3, geometry.height()), m_theme.border);
         }
-        for (const Span& span : line.spans) {
-            if (span.kind == SpanKind::Tag) {
-                const QRectF r = spanRect(block, geometry, span.start, span.end());
-                QPainterPath chip;
-                chip.addRoundedRect(QRectF(r.left() - 6, r.top() + 1, r.width() + 6, r.height() - 2), 4, 4);
-                p.fillPath(chip, m_theme.accentLight);
-            } else if (span.kind == SpanKind::Highlight) {
-                const QRectF r = spanRect(block, geometry, span.start, span.end());
-                QPainterPath mark;
-                mark.addRoundedRect(r.adjusted(-3, 1, 3, -1), 3, 3);
-                p.fillPath(mark, m_theme.accentLight);
-            }
+        const BlockData::Decorations* d = decorationsOf(block);
+        if (!d)
+            continue;
+        for (const QRectF& r : d->tags) {
+            QPainterPath chip;
+            chip.addRoundedRect(r.translated(geometry.topLeft()), 4, 4);
+            p.fillPath(chip, m_theme.accentLight);
+        }
+        for (const QRectF& r : d->highlights) {
+            QPainterPath mark;
+            mark.addRoundedRect(r.translated(geometry.topLeft()), 3, 3);
+            p.fillPath(mark, m_theme.accentLight);
         }
     }
 }
@@ -621,12 +662,15 @@ void EditorView::paintDecorationsAbove(QPainter& p, const QList<ShownBlock>& sho
             if (!data)
                 continue;
             if (data->line.kind == LineKind::Rule && !data->revealed) {
-                const qreal y = std::floor(geometry.center().y()) + 0.5;
-                p.setPen(QPen(m_theme.border, 1));
-                p.drawLine(QPointF(offset.x() + margin, y), QPointF(viewport()->width() - margin, y));
+                // a pixel row filled, not a line stroked: the same pixels at a fraction of the cost
+                const qreal x = offset.x() + margin;
+                p.fillRect(QRectF(x, std::floor(geometry.center().y()), viewport()->width() - margin - x, 1), m_theme.border);
             }
             if (data->line.taskBoxStart >= 0) {
-                const QRectF box = checkboxRect(block, geometry);
+                const BlockData::Decorations* d = decorationsOf(block);
+                if (!d || d->checkbox.isEmpty())
+                    continue;
+                const QRectF box = d->checkbox.translated(geometry.topLeft());
                 if (data->line.taskChecked) {
                     QPainterPath path;
                     path.addRoundedRect(box, 3, 3);

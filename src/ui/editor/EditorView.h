@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/BlockData.h"
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/ExtraSelectionOwner.h"
 
@@ -87,12 +88,13 @@ private:
     bool handleMultiCursorKey(QKeyEvent* e);
     bool handleTypingAid(QKeyEvent* e);
     void updateReveal();
+    void updateHighlightRange();
     void realignCaretAfterReveal(int lineInBlock);
     void refreshSelectionLayer();
     void paintDecorationsBelow(QPainter& p, const QList<ShownBlock>& shown);
     void paintDecorationsAbove(QPainter& p, const QList<ShownBlock>& shown);
     QRectF spanRect(const QTextBlock& block, const QRectF& geometry, int start, int end) const;
-    QRectF checkboxRect(const QTextBlock& block, const QRectF& geometry) const;
+    const BlockData::Decorations* decorationsOf(const QTextBlock& block) const;
 
     EditorTheme m_theme;
     EditorMode m_mode;
