@@ -495,8 +495,11 @@ const BlockData::Decorations* EditorView::decorationsOf(const QTextBlock& block)
     }
     for (const Span& span : data->line.spans) {
         if (span.kind == SpanKind::Tag) {
+            // the tag's width already ends in the padding the highlighter added after it; the
+            // padding before it is the space added to the character in front, when there is one
             const QRectF r = spanRect(block, origin, span.start, span.end());
-            d.tags.append(QRectF(r.left() - 6, r.top() + 1, r.width() + 6, r.height() - 2));
+            const qreal left = std::min(MarkdownHighlighter::kChipPadding, r.left());
+            d.tags.append(QRectF(r.left() - left, r.top() + 1, r.width() + left, r.height() - 2));
         } else if (span.kind == SpanKind::Highlight) {
             d.highlights.append(spanRect(block, origin, span.start, span.end()).adjusted(-3, 1, 3, -1));
         }

@@ -271,7 +271,12 @@ void MarkdownHighlighter::applyLineFormats(const QString& text, const ScannedLin
             f.setFontWeight(QFont::Medium);
             break;
         case SpanKind::TaskBox:
-            f.setForeground(Qt::transparent); // the painter draws a checkbox over it
+            // The painter draws a checkbox over it. Monospace, so "[ ]" and "[x]" take the same
+            // room and checked and open items start their text at the same x; the size leaves
+            // a little air on both sides of the box.
+            f.setForeground(Qt::transparent);
+            f.setFontFamilies({m_theme.monospaceFamily});
+            setPixelSize(f, qRound(fontSize * kTaskBoxScale));
             break;
         case SpanKind::ListMarker:
         case SpanKind::FenceInfo:
@@ -292,6 +297,19 @@ void MarkdownHighlighter::applyLineFormats(const QString& text, const ScannedLin
             if (isHideableMarker(span.kind))
                 setFormat(span.start, span.length, hidden);
         }
+    }
+
+    // Room for a tag chip's side padding: the character before the tag and the tag's last one
+    // are followed by that much space, so the chip covers no neighbouring text.
+    QTextCharFormat padded;
+    padded.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    padded.setFontLetterSpacing(kChipPadding);
+    for (const Span& span : line.spans) {
+        if (span.kind != SpanKind::Tag || span.length == 0)
+            continue;
+        if (span.start > 0)
+            merge(span.start - 1, 1, padded);
+        merge(span.end() - 1, 1, padded);
     }
 }
 

@@ -36,6 +36,8 @@ public:
     bool isRevealed(int blockNumber) const;
 
     static constexpr int kRevealCap = 50;
+    static constexpr qreal kChipPadding = 6; // a tag chip's left and right padding
+    static constexpr qreal kTaskBoxScale = 0.65;
     static constexpr int kEagerBlocks = 40;  // restyled past the view before the chain is cut
     static constexpr int kNearView = 60;     // blocks around the view that are never left stale
     static constexpr int kLazySlice = 300;   // blocks per slice of the catching up
