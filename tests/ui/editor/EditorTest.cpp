@@ -392,6 +392,10 @@ TEST(Editor, OnUpdateTextIsTheDocumentAfterEveryKindOfEdit)
         {"undo", [&] { doc->undo(); }},
         {"redo", [&] { doc->redo(); }},
         {"backspace at start", [&] { h->caretToLine(1, false); QTest::keyClick(h->view(), Qt::Key_Backspace); }},
+        {"many changes in one turn", [&] {
+             for (int i = 0; i < 600; ++i)
+                 cursorAt(i % 7).insertText(i % 2 ? QStringLiteral("\n") : QStringLiteral("w"));
+         }},
         {"select all and type", [&] { h->view()->selectAll(); QTest::keyClicks(h->view(), QStringLiteral("z")); }},
         {"clear", [&] { h->view()->selectAll(); QTest::keyClick(h->view(), Qt::Key_Delete); }},
     };
