@@ -3,6 +3,8 @@
 // generated 1 MB / 20,000-line Markdown document. The editor hands the whole text to an owner that
 // keeps it (as a save does); the plain one is the bare widget, the strictest baseline.
 // Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_editor [rounds [profile [plain]]]
+// ("profile" runs one editor per round and nothing else; PENLET_BENCH_PHASES, PENLET_BENCH_KEYS and
+// PENLET_BENCH_SLOW=1, which lists keys slower than 4 ms, narrow a run down for a profiler.)
 #include "ui/editor/EditorView.h"
 #include "ui/editor/ReactiveEditor.h"
 
@@ -159,6 +161,8 @@ Stats measureKeys(QPlainTextEdit* edit, const std::function<QKeyEvent()>& makeKe
             QCoreApplication::processEvents();
         const qint64 end = watch.frameDoneNs >= 0 ? watch.frameDoneNs : t.nsecsElapsed();
         times << end / 1e6;
+        if (qEnvironmentVariableIsSet("PENLET_BENCH_SLOW") && times.back() > 4)
+            std::printf("    slow key %d: %.2f ms, %lld px\n", i, times.back(), static_cast<long long>(watch.paintedPixels));
         cpu << threadCpuMs() - cpuStart;
         idle(15);
     }
