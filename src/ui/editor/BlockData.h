@@ -2,6 +2,8 @@
 
 #include "ui/editor/engine/MarkdownLine.h"
 
+#include <QList>
+#include <QRectF>
 #include <QTextBlock>
 #include <QTextBlockUserData>
 
@@ -14,7 +16,23 @@ class BlockData : public QTextBlockUserData
 public:
     ScannedLine line;
     bool revealed = false;
-    qreal laidOutHeight = -1; // height the layout last gave the block; narrows repaints
+    bool hasHideableMarkers = false; // revealing the line changes how it is drawn
+    qreal laidOutHeight = -1;        // height the layout last gave the block; narrows repaints
+    int generation = 0;              // bumped whenever the highlighter restyles the block
+
+    // Where the painter's chips, highlights and checkbox go, relative to the block's top left.
+    // Measuring them (QTextLine::cursorToX) costs more than drawing them; they stay valid while
+    // the block keeps its styling and its lines.
+    struct Decorations
+    {
+        int generation = -1;
+        int lineCount = -1;
+        qreal lineWidth = -1;
+        QRectF checkbox;
+        QList<QRectF> tags;
+        QList<QRectF> highlights;
+    };
+    mutable Decorations decorations;
 
     static BlockData* of(const QTextBlock& block) { return static_cast<BlockData*>(block.userData()); }
 };

@@ -16,7 +16,13 @@ enum class EditorMode { Simple, Raw };
 struct EditorSettings
 {
     QString initialContent;
-    std::function<void(const QString&)> onUpdate; // the whole document after every change
+    // The whole document after every change. It comes once the frame showing the change is
+    // painted, and changes made within one turn of the event loop come together, as the text
+    // after the last of them (ReactiveEditor::text() is current at any time). A change not yet
+    // handed out when the editor is destroyed is handed out by its destructor, so an owner
+    // destroys the editor before the state this writes to (Qt destroys a widget's children
+    // after the widget's own members).
+    std::function<void(const QString&)> onUpdate;
     bool editable = true;
     EditorMode mode = EditorMode::Simple;
     bool showLineNumbers = false;

@@ -73,9 +73,19 @@ EditorView::EditorView(const EditorTheme& theme, EditorMode mode, QWidget* paren
 
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         updateReveal();
-        keepCaretInView();
+        m_caretMoved = true;
+        if (!m_inKeyPress)
+            keepCaretInView();
     });
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::updateReveal);
+    // Lines scrolled into view that a change left to restyle later are restyled before they
+    // show. (The view scrolls itself with the scroll bar's signals blocked; this it always sends.)
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] {
+        if (!m_highlighter || !m_highlighter->hasStaleBlocks())
+            return;
+        updateHighlightRange();
+        m_highlighter->catchUp();
+    });
     connect(this, &QPlainTextEdit::selectionChanged, this, &EditorView::syncSelectionColours);
     m_selections.setOnChange([this](ExtraSelectionOwner::Layer layer) {
         if (layer == ExtraSelectionOwner::Layer::CurrentMatch)
@@ -104,6 +114,16 @@ void EditorView::updateReveal()
     const auto* after = BlockData::of(caretBlock);
     if (!m_adjustingCaret && after && after->revealed != wasRevealed)
         realignCaretAfterReveal(lineInBlock);
+}
+
+void EditorView::updateHighlightRange()
+{
+    if (!m_highlighter)
+        return;
+    // no line box is lower than the body text's, so this many blocks fill the view at most
+    const int first = firstVisibleBlock().blockNumber();
+    const int rows = int(viewport()->height() / std::round(m_theme.fontSize * 1.65)) + 1;
+    m_highlighter->setViewRange(first, first + rows);
 }
 
 void EditorView::realignCaretAfterReveal(int lineInBlock)
@@ -367,49 +387,75 @@ bool EditorView::handleTypingAid(QKeyEvent* e)
 
 void EditorView::keyPressEvent(QKeyEvent* e)
 {
-    if (m_interceptor && m_interceptor(e))
-        return;
-    if (handleMultiCursorKey(e)) {
-        keepCaretInView();
-        return;
+    // Keys move the caret several times (typing aids, reveals); measuring where it ended up once
+    // is enough.
+    const bool outer = !m_inKeyPress;
+    if (outer) {
+        m_inKeyPress = true;
+        m_caretMoved = false;
     }
+    const bool intercepted = handleKeyPress(e);
+    if (!outer)
+        return;
+    m_inKeyPress = false;
+    if (!intercepted || m_caretMoved)
+        keepCaretInView();
+}
+
+bool EditorView::handleKeyPress(QKeyEvent* e)
+{
+    if (m_interceptor && m_interceptor(e))
+        return true;
+    if (handleMultiCursorKey(e))
+        return false;
     if (!isReadOnly()) {
         if (e->key() == Qt::Key_Tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             indentSelection(false);
-            return;
+            return false;
         }
         if (e->key() == Qt::Key_Backtab) {
             indentSelection(true);
-            return;
+            return false;
         }
         if (m_mode == EditorMode::Simple) {
-            if (handleTypingAid(e)) {
-                keepCaretInView();
-                return;
-            }
+            if (handleTypingAid(e))
+                return false;
         } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
             QTextCursor c = textCursor();
             c.beginEditBlock();
             aids::enterKeepingIndent(c);
             c.endEditBlock();
             setTextCursor(c);
-            keepCaretInView();
-            return;
+            return false;
         }
     }
     const int key = e->key();
     m_verticalMove = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
     QPlainTextEdit::keyPressEvent(e);
     m_verticalMove = false;
-    keepCaretInView();
+    return false;
 }
 
-QRectF EditorView::spanRect(const QTextBlock& block, int start, int end) const
+QList<EditorView::ShownBlock> EditorView::shownBlocks(qreal top, qreal bottom) const
+{
+    QList<ShownBlock> shown;
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF geometry = blockBoundingRect(block).translated(offset);
+        if (geometry.top() > bottom)
+            break;
+        if (block.isVisible() && geometry.bottom() >= top)
+            shown.append({block, geometry});
+        offset.ry() += geometry.height();
+    }
+    return shown;
+}
+
+QRectF EditorView::spanRect(const QTextBlock& block, const QRectF& geometry, int start, int end) const
 {
     const QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0)
         return {};
-    const QRectF geometry = blockBoundingGeometry(block).translated(contentOffset());
     const QTextLine line = layout->lineForTextPosition(start);
     if (!line.isValid())
         return {};
@@ -423,12 +469,42 @@ QRectF EditorView::spanRect(const QTextBlock& block, int start, int end) const
 
 QRectF EditorView::checkboxRect(const QTextBlock& block) const
 {
-    const auto* data = BlockData::of(block);
-    if (m_mode != EditorMode::Simple || !data || data->line.taskBoxStart < 0)
+    const BlockData::Decorations* d = decorationsOf(block);
+    if (!d || d->checkbox.isEmpty())
         return {};
-    const QRectF chars = spanRect(block, data->line.taskBoxStart, data->line.taskBoxStart + 3);
-    const qreal side = std::round(m_theme.fontSize * 0.9);
-    return QRectF(chars.center().x() - side / 2, chars.center().y() - side / 2, side, side);
+    return d->checkbox.translated(blockBoundingGeometry(block).translated(contentOffset()).topLeft());
+}
+
+const BlockData::Decorations* EditorView::decorationsOf(const QTextBlock& block) const
+{
+    const auto* data = BlockData::of(block);
+    const QTextLayout* layout = block.layout();
+    if (m_mode != EditorMode::Simple || !data || !layout || layout->lineCount() == 0)
+        return nullptr;
+    BlockData::Decorations& d = data->decorations;
+    const int lineCount = layout->lineCount();
+    const qreal lineWidth = layout->lineAt(0).width();
+    if (d.generation == data->generation && d.lineCount == lineCount && d.lineWidth == lineWidth)
+        return &d;
+    d = {data->generation, lineCount, lineWidth, {}, {}, {}};
+    const QRectF origin(0, 0, 0, 0);
+    if (data->line.taskBoxStart >= 0) {
+        const QRectF chars = spanRect(block, origin, data->line.taskBoxStart, data->line.taskBoxStart + 3);
+        const qreal side = std::round(m_theme.fontSize * 0.9);
+        d.checkbox = QRectF(chars.center().x() - side / 2, chars.center().y() - side / 2, side, side);
+    }
+    for (const Span& span : data->line.spans) {
+        if (span.kind == SpanKind::Tag) {
+            // the tag's width already ends in the padding the highlighter added after it; the
+            // padding before it is the space added to the character in front, when there is one
+            const QRectF r = spanRect(block, origin, span.start, span.end());
+            const qreal left = std::min(MarkdownHighlighter::kChipPadding, r.left());
+            d.tags.append(QRectF(r.left() - left, r.top() + 1, r.width() + left, r.height() - 2));
+        } else if (span.kind == SpanKind::Highlight) {
+            d.highlights.append(spanRect(block, origin, span.start, span.end()).adjusted(-3, 1, 3, -1));
+        }
+    }
+    return &d;
 }
 
 QString EditorView::linkAt(const QPoint& viewportPos) const
@@ -519,18 +595,20 @@ void EditorView::insertFromMimeData(const QMimeData* source)
 void EditorView::paintEvent(QPaintEvent* e)
 {
     m_paintRect = e->rect(); // decorations outside the repainted rect are skipped
+    updateHighlightRange();
+    const QList<ShownBlock> shown = shownBlocks(m_paintRect.top(), m_paintRect.bottom() + 1);
     {
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
-        paintDecorationsBelow(p);
+        paintDecorationsBelow(p, shown);
     }
     QPlainTextEdit::paintEvent(e);
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
-    paintDecorationsAbove(p);
+    paintDecorationsAbove(p, shown);
 }
 
-void EditorView::paintDecorationsBelow(QPainter& p)
+void EditorView::paintDecorationsBelow(QPainter& p, const QList<ShownBlock>& shown)
 {
     if (m_mode != EditorMode::Simple)
         return;
@@ -538,13 +616,9 @@ void EditorView::paintDecorationsBelow(QPainter& p)
     const QPointF offset = contentOffset();
     const qreal right = std::max<qreal>(viewport()->width(), document()->documentLayout()->documentSize().width())
         + offset.x() - margin;
-    const int bottom = std::min(viewport()->height(), m_paintRect.bottom() + 1);
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-        const QRectF geometry = blockBoundingGeometry(block).translated(offset);
-        if (geometry.top() > bottom)
-            break;
+    for (const auto& [block, geometry] : shown) {
         const auto* data = BlockData::of(block);
-        if (!data || geometry.bottom() < m_paintRect.top())
+        if (!data)
             continue;
         const ScannedLine& line = data->line;
         if (line.kind == LineKind::FenceOpen || line.kind == LineKind::FenceBody || line.kind == LineKind::FenceClose) {
@@ -565,42 +639,41 @@ void EditorView::paintDecorationsBelow(QPainter& p)
             const qreal x = offset.x() + margin + depth * LineBoxLayout::kQuoteIndent;
             p.fillRect(QRectF(x, geometry.top(), 3, geometry.height()), m_theme.border);
         }
-        for (const Span& span : line.spans) {
-            if (span.kind == SpanKind::Tag) {
-                const QRectF r = spanRect(block, span.start, span.end());
-                QPainterPath chip;
-                chip.addRoundedRect(QRectF(r.left() - 6, r.top() + 1, r.width() + 6, r.height() - 2), 4, 4);
-                p.fillPath(chip, m_theme.accentLight);
-            } else if (span.kind == SpanKind::Highlight) {
-                const QRectF r = spanRect(block, span.start, span.end());
-                QPainterPath mark;
-                mark.addRoundedRect(r.adjusted(-3, 1, 3, -1), 3, 3);
-                p.fillPath(mark, m_theme.accentLight);
-            }
+        const BlockData::Decorations* d = decorationsOf(block);
+        if (!d)
+            continue;
+        for (const QRectF& r : d->tags) {
+            QPainterPath chip;
+            chip.addRoundedRect(r.translated(geometry.topLeft()), 4, 4);
+            p.fillPath(chip, m_theme.accentLight);
+        }
+        for (const QRectF& r : d->highlights) {
+            QPainterPath mark;
+            mark.addRoundedRect(r.translated(geometry.topLeft()), 3, 3);
+            p.fillPath(mark, m_theme.accentLight);
         }
     }
 }
 
-void EditorView::paintDecorationsAbove(QPainter& p)
+void EditorView::paintDecorationsAbove(QPainter& p, const QList<ShownBlock>& shown)
 {
     const QPointF offset = contentOffset();
-    const int bottom = viewport()->height();
     if (m_mode == EditorMode::Simple) {
         const qreal margin = document()->documentMargin();
-        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-            const QRectF geometry = blockBoundingGeometry(block).translated(offset);
-            if (geometry.top() > bottom || geometry.top() > m_paintRect.bottom())
-                break;
+        for (const auto& [block, geometry] : shown) {
             const auto* data = BlockData::of(block);
-            if (!data || geometry.bottom() < m_paintRect.top())
+            if (!data)
                 continue;
             if (data->line.kind == LineKind::Rule && !data->revealed) {
-                const qreal y = std::floor(geometry.center().y()) + 0.5;
-                p.setPen(QPen(m_theme.border, 1));
-                p.drawLine(QPointF(offset.x() + margin, y), QPointF(viewport()->width() - margin, y));
+                // a pixel row filled, not a line stroked: the same pixels at a fraction of the cost
+                const qreal x = offset.x() + margin;
+                p.fillRect(QRectF(x, std::floor(geometry.center().y()), viewport()->width() - margin - x, 1), m_theme.border);
             }
             if (data->line.taskBoxStart >= 0) {
-                const QRectF box = checkboxRect(block);
+                const BlockData::Decorations* d = decorationsOf(block);
+                if (!d || d->checkbox.isEmpty())
+                    continue;
+                const QRectF box = d->checkbox.translated(geometry.topLeft());
                 if (data->line.taskChecked) {
                     QPainterPath path;
                     path.addRoundedRect(box, 3, 3);
@@ -625,19 +698,27 @@ void EditorView::paintDecorationsAbove(QPainter& p)
     }
     // find matches are outlined in the accent colour (tints come from the selection owner)
     const auto& matches = m_selections.get(ExtraSelectionOwner::Layer::FindMatches);
-    if (!matches.isEmpty()) {
-        const int firstBlock = firstVisibleBlock().blockNumber();
+    if (!matches.isEmpty() && !shown.isEmpty()) {
         p.setPen(QPen(m_theme.accent, 1));
         p.setBrush(Qt::NoBrush);
-        for (const QTextEdit::ExtraSelection& s : matches) {
-            const QTextBlock block = s.cursor.document()->findBlock(s.cursor.selectionStart());
-            if (block.blockNumber() < firstBlock)
-                continue;
-            if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+        // matches are in document order: skip to the first one that can be shown
+        const int firstPosition = shown.front().block.position();
+        const int endPosition = shown.back().block.position() + shown.back().block.length();
+        auto it = std::lower_bound(matches.begin(), matches.end(), firstPosition,
+                                   [](const QTextEdit::ExtraSelection& s, int pos) { return s.cursor.selectionEnd() <= pos; });
+        qsizetype at = 0;
+        for (; it != matches.end() && it->cursor.selectionStart() < endPosition; ++it) {
+            const int start = it->cursor.selectionStart();
+            while (at < shown.size() && shown[at].block.position() + shown[at].block.length() <= start)
+                ++at;
+            if (at == shown.size())
                 break;
-            const int start = s.cursor.selectionStart() - block.position();
-            const int end = std::min(s.cursor.selectionEnd() - block.position(), block.length() - 1);
-            p.drawRoundedRect(spanRect(block, start, end).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            const ShownBlock& where = shown[at];
+            if (start < where.block.position())
+                continue;
+            const int from = start - where.block.position();
+            const int to = std::min(it->cursor.selectionEnd() - where.block.position(), where.block.length() - 1);
+            p.drawRoundedRect(spanRect(where.block, where.geometry, from, to).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         }
     }
     // carets of the other selections

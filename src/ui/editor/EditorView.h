@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/BlockData.h"
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/ExtraSelectionOwner.h"
 
@@ -54,6 +55,16 @@ public:
 
     static constexpr int kCaretMargin = 96;
 
+    // The blocks shown between viewport heights top and bottom, with their geometry, from one walk
+    // down the view (blockBoundingGeometry walks from the top block on every call, so calling it
+    // per block makes a paint quadratic in the number of lines shown).
+    struct ShownBlock
+    {
+        QTextBlock block;
+        QRectF geometry; // viewport coordinates
+    };
+    QList<ShownBlock> shownBlocks(qreal top, qreal bottom) const;
+
     // For the gutter and other painters outside the view.
     QTextBlock firstVisible() const { return firstVisibleBlock(); }
     QRectF blockGeometry(const QTextBlock& block) const { return blockBoundingGeometry(block).translated(contentOffset()); }
@@ -73,14 +84,17 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
 
 private:
+    bool handleKeyPress(QKeyEvent* e); // true when the interceptor took the key
     bool handleMultiCursorKey(QKeyEvent* e);
     bool handleTypingAid(QKeyEvent* e);
     void updateReveal();
+    void updateHighlightRange();
     void realignCaretAfterReveal(int lineInBlock);
     void refreshSelectionLayer();
-    void paintDecorationsBelow(QPainter& p);
-    void paintDecorationsAbove(QPainter& p);
-    QRectF spanRect(const QTextBlock& block, int start, int end) const;
+    void paintDecorationsBelow(QPainter& p, const QList<ShownBlock>& shown);
+    void paintDecorationsAbove(QPainter& p, const QList<ShownBlock>& shown);
+    QRectF spanRect(const QTextBlock& block, const QRectF& geometry, int start, int end) const;
+    const BlockData::Decorations* decorationsOf(const QTextBlock& block) const;
 
     EditorTheme m_theme;
     EditorMode m_mode;
@@ -93,6 +107,8 @@ private:
     QRect m_paintRect;
     bool m_verticalMove = false;   // inside the base class's Up/Down/PageUp/PageDown handling
     bool m_adjustingCaret = false; // re-placing the caret after a reveal
+    bool m_inKeyPress = false;     // the caret is kept in view once, when the key is done
+    bool m_caretMoved = false;
 };
 
 } // namespace penlet::ui::editor

@@ -20,7 +20,12 @@ LineNumberGutter::LineNumberGutter(EditorView* view) : QWidget(view), m_view(vie
         else
             update(0, rect.y(), width(), rect.height());
     });
-    connect(view, &QPlainTextEdit::cursorPositionChanged, this, qOverload<>(&QWidget::update));
+    connect(view, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        const int block = m_view->textCursor().blockNumber();
+        if (block != m_caretBlock)
+            update();
+        m_caretBlock = block;
+    });
     updateWidth();
 }
 
@@ -42,13 +47,9 @@ void LineNumberGutter::updateWidth()
 
 int LineNumberGutter::lineAt(int y) const
 {
-    for (QTextBlock b = m_view->firstVisible(); b.isValid(); b = b.next()) {
-        const QRectF g = m_view->blockGeometry(b);
-        if (g.top() > height())
-            break;
+    for (const auto& [b, g] : m_view->shownBlocks(y, y))
         if (y >= g.top() && y < g.bottom())
             return b.blockNumber() + 1;
-    }
     return 0;
 }
 
@@ -63,12 +64,7 @@ void LineNumberGutter::paintEvent(QPaintEvent* e)
     normal.setAlphaF(0.45f);
     QColor current = theme.text;
     current.setAlphaF(0.85f);
-    for (QTextBlock b = m_view->firstVisible(); b.isValid(); b = b.next()) {
-        const QRectF g = m_view->blockGeometry(b);
-        if (g.top() > e->rect().bottom())
-            break;
-        if (!b.isVisible() || g.bottom() < e->rect().top())
-            continue;
+    for (const auto& [b, g] : m_view->shownBlocks(e->rect().top(), e->rect().bottom() + 1)) {
         const QTextLayout* layout = b.layout();
         QRectF lineRect(0, g.top(), width() - 10, g.height());
         if (layout && layout->lineCount() > 0) {

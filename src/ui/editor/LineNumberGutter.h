@@ -27,6 +27,7 @@ private:
 
     EditorView* m_view;
     QFont m_font;
+    int m_caretBlock = -1; // repainted only when the caret changes lines
 };
 
 } // namespace penlet::ui::editor

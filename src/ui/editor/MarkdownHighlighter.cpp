@@ -3,7 +3,11 @@
 #include "ui/editor/BlockData.h"
 #include "ui/editor/engine/MarkdownScanner.h"
 
+#include <QScopeGuard>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <limits>
 
 namespace penlet::ui::editor {
 
@@ -19,8 +23,76 @@ void setPixelSize(QTextCharFormat& f, int pixels)
 } // namespace
 
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, const EditorTheme& theme)
-    : QSyntaxHighlighter(document), m_theme(theme)
+    : QSyntaxHighlighter(static_cast<QObject*>(document)), m_theme(theme)
 {
+    // Connected before the base class connects its own restyling, so every change starts a new
+    // count of restyled blocks.
+    connect(document, &QTextDocument::contentsChange, this, [this, document](int from, int removed, int added) {
+        m_passBlocks = 0;
+        // as the base class reckons the changed range: every block in it is restyled, whatever
+        // its state, so the chain may only be cut after it
+        const QTextBlock last = document->findBlock(from + added + (removed > 0 ? 1 : 0));
+        m_forcedEnd = last.isValid() ? last.position() + last.length() : std::numeric_limits<int>::max();
+    });
+    setDocument(document);
+    m_slices.setSingleShot(true);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &MarkdownHighlighter::runSlice);
+}
+
+void MarkdownHighlighter::setViewRange(int first, int last)
+{
+    m_viewFirst = first;
+    m_viewLast = last;
+}
+
+bool MarkdownHighlighter::nearView(int blockNumber) const
+{
+    return blockNumber >= m_viewFirst - kNearView && blockNumber <= m_viewLast + kNearView;
+}
+
+void MarkdownHighlighter::restyleFromCut(int limit)
+{
+    // the earliest cut first: the blocks after it depend on it
+    const auto earliest = std::min_element(m_cuts.cbegin(), m_cuts.cend(), [](const QTextCursor& a, const QTextCursor& b) {
+        return a.position() < b.position();
+    });
+    const QTextBlock block = earliest->block();
+    m_cuts.erase(earliest);
+    if (!block.isValid())
+        return;
+    m_passBlocks = 0;
+    m_forcedEnd = 0;
+    m_passLimit = limit;
+    rehighlightBlock(block); // goes on while states change, and may cut again further down
+    m_passLimit = kEagerBlocks;
+}
+
+void MarkdownHighlighter::runSlice()
+{
+    if (!m_cuts.isEmpty())
+        restyleFromCut(kLazySlice);
+    if (!m_cuts.isEmpty())
+        m_slices.start();
+}
+
+void MarkdownHighlighter::catchUp()
+{
+    if (m_catchingUp)
+        return; // restyling asks for repaints, which land here again
+    m_catchingUp = true;
+    const auto done = qScopeGuard([this] { m_catchingUp = false; });
+    for (;;) {
+        int earliest = -1;
+        for (const QTextCursor& c : std::as_const(m_cuts)) {
+            const int number = c.block().blockNumber();
+            if (earliest < 0 || number < earliest)
+                earliest = number;
+        }
+        if (earliest < 0 || earliest > m_viewLast + kNearView)
+            return;
+        restyleFromCut(kEagerBlocks);
+    }
 }
 
 QTextCharFormat MarkdownHighlighter::hiddenFormat()
@@ -64,12 +136,17 @@ void MarkdownHighlighter::setRevealedRange(int first, int last)
     const QList<int> touched = changed(m_first, m_last, first, last);
     m_first = first;
     m_last = last;
+    m_passBlocks = 0;
+    m_forcedEnd = 0;
     for (int number : touched) {
         const QTextBlock block = doc->findBlockByNumber(number);
         if (!block.isValid())
             continue;
-        const auto* data = BlockData::of(block);
-        if (!data || data->revealed != isRevealed(number))
+        auto* data = BlockData::of(block);
+        const bool revealed = isRevealed(number);
+        if (data && data->revealed != revealed && !data->hasHideableMarkers)
+            data->revealed = revealed; // nothing on the line looks different
+        else if (!data || data->revealed != revealed)
             rehighlightBlock(block);
     }
 }
@@ -92,11 +169,23 @@ void MarkdownHighlighter::merge(int start, int length, const QTextCharFormat& ad
 
 void MarkdownHighlighter::highlightBlock(const QString& text)
 {
+    const int storedState = currentBlockState();
     LineState state = LineState::unpack(previousBlockState());
     ScannedLine line = scanLine(text, state);
-    setCurrentBlockState(state.pack());
-
+    const int newState = state.pack();
     const QTextBlock block = currentBlock();
+    if (++m_passBlocks > m_passLimit && newState != storedState && block.position() >= m_forcedEnd
+        && !nearView(block.blockNumber())) {
+        // Cut the chain: this block is styled right, but keeps its old state, so the base class
+        // stops here; the blocks after it are restyled later, starting again from this one.
+        setCurrentBlockState(storedState);
+        m_cuts.append(QTextCursor(block));
+        if (!m_slices.isActive())
+            m_slices.start();
+    } else {
+        setCurrentBlockState(newState);
+    }
+
     const bool revealed = isRevealed(block.blockNumber());
     auto* data = BlockData::of(block);
     if (!data) {
@@ -104,8 +193,11 @@ void MarkdownHighlighter::highlightBlock(const QString& text)
         setCurrentBlockUserData(data);
     }
     applyLineFormats(text, line, revealed);
+    data->hasHideableMarkers = std::any_of(line.spans.cbegin(), line.spans.cend(),
+                                           [](const Span& s) { return isHideableMarker(s.kind); });
     data->line = std::move(line);
     data->revealed = revealed;
+    ++data->generation;
 }
 
 void MarkdownHighlighter::applyLineFormats(const QString& text, const ScannedLine& line, bool revealed)
@@ -179,7 +271,12 @@ void MarkdownHighlighter::applyLineFormats(const QString& text, const ScannedLin
             f.setFontWeight(QFont::Medium);
             break;
         case SpanKind::TaskBox:
-            f.setForeground(Qt::transparent); // the painter draws a checkbox over it
+            // The painter draws a checkbox over it. Monospace, so "[ ]" and "[x]" take the same
+            // room and checked and open items start their text at the same x; the size leaves
+            // a little air on both sides of the box.
+            f.setForeground(Qt::transparent);
+            f.setFontFamilies({m_theme.monospaceFamily});
+            setPixelSize(f, qRound(fontSize * kTaskBoxScale));
             break;
         case SpanKind::ListMarker:
         case SpanKind::FenceInfo:
@@ -200,6 +297,19 @@ void MarkdownHighlighter::applyLineFormats(const QString& text, const ScannedLin
             if (isHideableMarker(span.kind))
                 setFormat(span.start, span.length, hidden);
         }
+    }
+
+    // Room for a tag chip's side padding: the character before the tag and the tag's last one
+    // are followed by that much space, so the chip covers no neighbouring text.
+    QTextCharFormat padded;
+    padded.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    padded.setFontLetterSpacing(kChipPadding);
+    for (const Span& span : line.spans) {
+        if (span.kind != SpanKind::Tag || span.length == 0)
+            continue;
+        if (span.start > 0)
+            merge(span.start - 1, 1, padded);
+        merge(span.end() - 1, 1, padded);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/common/ContextMenu.h"
 #include "ui/editor/BracketMatcher.h"
+#include "ui/editor/DocumentMirror.h"
 #include "ui/editor/EditorView.h"
 #include "ui/editor/FindPanel.h"
 #include "ui/editor/LineNumberGutter.h"
@@ -20,6 +21,16 @@
 
 namespace penlet::ui::editor {
 
+namespace {
+
+// Posted below the priority of the window's repaint request, so the text is handed out after the
+// frame that shows the change: the hand-out copies the whole document when the owner keeps the
+// previous text, which is too slow for every keystroke of a 1 MB note.
+const QEvent::Type kDeliverUpdate = QEvent::Type(QEvent::registerEventType());
+constexpr int kDeliverPriority = Qt::LowEventPriority - 1;
+
+} // namespace
+
 ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidget(parent), m_settings(std::move(settings))
 {
     setObjectName(QStringLiteral("reactiveEditor"));
@@ -35,6 +46,7 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
     layout->addWidget(m_view, 1);
 
     m_view->setPlainText(m_settings.initialContent);
+    m_mirror = new DocumentMirror(m_view->document()); // before anyone else reads the text on a change
     m_view->setReadOnly(!m_settings.editable);
     m_view->setLineWrapMode(m_settings.textWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     m_view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -58,8 +70,13 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
             return;
         m_textChanged = false;
         m_slash->refresh();
-        if (!m_silent && m_settings.onUpdate)
-            m_settings.onUpdate(m_view->toPlainText());
+        if (m_silent || !m_settings.onUpdate)
+            return;
+        m_updatePending = true;
+        if (!m_updatePosted) {
+            m_updatePosted = true;
+            QCoreApplication::postEvent(this, new QEvent(kDeliverUpdate), kDeliverPriority);
+        }
     });
     connect(m_view, &QPlainTextEdit::cursorPositionChanged, m_slash, &SlashMenu::refresh);
     connect(m_view, &QPlainTextEdit::selectionChanged, m_slash, &SlashMenu::refresh);
@@ -77,7 +94,28 @@ ReactiveEditor::ReactiveEditor(EditorSettings settings, QWidget* parent) : QWidg
     }
 }
 
-ReactiveEditor::~ReactiveEditor() = default;
+ReactiveEditor::~ReactiveEditor()
+{
+    flushUpdate(); // the last keystrokes are not lost with the editor
+}
+
+bool ReactiveEditor::event(QEvent* e)
+{
+    if (e->type() == kDeliverUpdate) {
+        m_updatePosted = false;
+        flushUpdate();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void ReactiveEditor::flushUpdate()
+{
+    if (!m_updatePending)
+        return;
+    m_updatePending = false;
+    m_settings.onUpdate(m_mirror->text());
+}
 
 void ReactiveEditor::onContentsChange(int, int removed, int added)
 {
@@ -88,11 +126,12 @@ void ReactiveEditor::onContentsChange(int, int removed, int added)
         m_view->setPlaceholderText({}); // shown only until the first change
 }
 
-QString ReactiveEditor::text() const { return m_view->toPlainText(); }
+QString ReactiveEditor::text() const { return m_mirror->text(); }
 
 void ReactiveEditor::replaceContent(const QString& text)
 {
-    if (text == m_view->toPlainText())
+    flushUpdate(); // the owner's own changes first, then the replacement without a call
+    if (text == m_mirror->text())
         return;
     m_silent = true;
     QTextCursor c(m_view->document());

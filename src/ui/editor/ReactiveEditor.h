@@ -10,6 +10,7 @@ class ContextMenu;
 
 namespace penlet::ui::editor {
 
+class DocumentMirror;
 class EditorView;
 class FindPanel;
 class LineNumberGutter;
@@ -29,9 +30,12 @@ public:
     void focus();      // focus the text
     void openSearch(); // focus the text and open the find panel
 
+    // The document as it is now (also while its onUpdate is still to come).
     QString text() const;
     // A body replaced from outside: shown without calling onUpdate, history kept.
     void replaceContent(const QString& text);
+    // Calls onUpdate now when a change has not been handed out yet.
+    void flushUpdate();
 
     const EditorSettings& settings() const { return m_settings; }
     EditorView* view() const { return m_view; }
@@ -50,6 +54,7 @@ public:
     void goToLine(int line);
 
 protected:
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -59,12 +64,15 @@ private:
 
     EditorSettings m_settings;
     EditorView* m_view = nullptr;
+    DocumentMirror* m_mirror = nullptr;
     FindPanel* m_find = nullptr;
     SlashMenu* m_slash = nullptr;
     LineNumberGutter* m_gutter = nullptr;
     SpellCheckDecorator* m_spelling = nullptr;
     bool m_textChanged = false;
     bool m_silent = false;
+    bool m_updatePending = false; // a change onUpdate has not seen yet
+    bool m_updatePosted = false;
 };
 
 } // namespace penlet::ui::editor

@@ -114,10 +114,8 @@ void SpellCheckDecorator::recheckNow()
     if (!m_checker.isAvailable())
         return;
     QList<std::pair<int, int>> found; // start, end
-    const int height = m_view->viewport()->height();
-    for (QTextBlock b = m_view->firstVisible(); b.isValid(); b = b.next()) {
-        if (m_view->blockGeometry(b).top() > height)
-            break;
+    for (const auto& shown : m_view->shownBlocks(0, m_view->viewport()->height())) {
+        const QTextBlock& b = shown.block;
         const QString text = b.text();
         const ScannedLine line = scanOf(b);
         for (const Word& w : words(text)) {

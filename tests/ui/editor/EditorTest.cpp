@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace penlet::ui::editor {
@@ -194,6 +196,7 @@ TEST(Editor, CheckboxPressTogglesWithoutMovingTheCaretAndUndoes)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, box.center().toPoint());
     EXPECT_EQ(h->text(), QStringLiteral("intro\n- [x] buy milk\n- [X] done"));
     EXPECT_EQ(h->view()->textCursor().position(), caret);
+    QCoreApplication::processEvents();
     ASSERT_EQ(h->updates.size(), 1);
     EXPECT_EQ(h->updates.back(), h->text());
 
@@ -336,10 +339,78 @@ TEST(Editor, OnUpdateCarriesTheWholeDocumentAfterEveryChangeOnly)
     auto h = makeEditor(QStringLiteral("# A\nb"));
     QTest::keyClick(h->view(), Qt::Key_Down);
     QTest::keyClick(h->view(), Qt::Key_Up);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(h->updates.isEmpty());
     h->caretToLine(1);
-    QTest::keyClicks(h->view(), QStringLiteral("cd"));
+    QTest::keyClick(h->view(), Qt::Key_C);
+    EXPECT_EQ(h->text(), QStringLiteral("# A\nbc")); // current before the hand-out
+    QCoreApplication::processEvents();
+    QTest::keyClick(h->view(), Qt::Key_D);
+    QCoreApplication::processEvents();
     EXPECT_EQ(h->updates, QStringList({QStringLiteral("# A\nbc"), QStringLiteral("# A\nbcd")}));
+    // keys within one turn of the event loop come out once, with the text after the last
+    QTest::keyClicks(h->view(), QStringLiteral("ef"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->updates.mid(2), QStringList({QStringLiteral("# A\nbcdef")}));
+    // a text replaced from outside is not handed back, and waiting changes are not lost to it
+    QTest::keyClick(h->view(), Qt::Key_G);
+    h->editor->replaceContent(QStringLiteral("other"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->updates.mid(3), QStringList({QStringLiteral("# A\nbcdefg")}));
+    // nor to the editor going away
+    QTest::keyClick(h->view(), Qt::Key_H);
+    h->editor.reset();
+    EXPECT_EQ(h->updates.mid(4), QStringList({QStringLiteral("otherh")}));
+}
+
+TEST(Editor, OnUpdateTextIsTheDocumentAfterEveryKindOfEdit)
+{
+    // Non-breaking spaces and line separators are the user's characters and stay as they are.
+    const QString start = QStringLiteral("# Title\u00a0one\nline\u2028two\n- [ ] task\n\nend");
+    auto h = makeEditor(start);
+    EXPECT_EQ(h->text(), start);
+    QTextDocument* doc = h->view()->document();
+    auto cursorAt = [&](int from, int to = -1) {
+        QTextCursor c(doc);
+        c.setPosition(from);
+        if (to >= 0)
+            c.setPosition(to, QTextCursor::KeepAnchor);
+        return c;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"type", [&] { h->caretToLine(1); QTest::keyClicks(h->view(), QStringLiteral("x\u00a0y")); }},
+        {"enter", [&] { QTest::keyClick(h->view(), Qt::Key_Return); }},
+        {"delete across lines", [&] { cursorAt(3, 20).removeSelectedText(); }},
+        {"paste lines", [&] { cursorAt(2).insertText(QStringLiteral("a\nb\r\nc\n")); }},
+        {"replace everything but the end", [&] { cursorAt(0, doc->characterCount() - 3).insertText(QStringLiteral("new\ntext")); }},
+        {"checkbox line", [&] { cursorAt(0).insertText(QStringLiteral("- [ ] ")); }},
+        {"undo", [&] { doc->undo(); }},
+        {"undo", [&] { doc->undo(); }},
+        {"redo", [&] { doc->redo(); }},
+        {"backspace at start", [&] { h->caretToLine(1, false); QTest::keyClick(h->view(), Qt::Key_Backspace); }},
+        {"many changes in one turn", [&] {
+             for (int i = 0; i < 600; ++i)
+                 cursorAt(i % 7).insertText(i % 2 ? QStringLiteral("\n") : QStringLiteral("w"));
+         }},
+        {"select all and type", [&] { h->view()->selectAll(); QTest::keyClicks(h->view(), QStringLiteral("z")); }},
+        {"clear", [&] { h->view()->selectAll(); QTest::keyClick(h->view(), Qt::Key_Delete); }},
+    };
+    for (const auto& step : edits) {
+        SCOPED_TRACE(step.what);
+        const qsizetype before = h->updates.size();
+        step.edit();
+        QCoreApplication::processEvents();
+        QString whole = doc->toRawText();
+        whole.replace(QChar::ParagraphSeparator, u'\n');
+        ASSERT_GT(h->updates.size(), before);
+        EXPECT_EQ(h->updates.last(), whole);
+        EXPECT_EQ(h->text(), whole);
+    }
+    EXPECT_TRUE(h->text().isEmpty());
 }
 
 TEST(Editor, PlaceholderReadOnlyWrapAndGutter)

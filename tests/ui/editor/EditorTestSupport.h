@@ -14,10 +14,11 @@ namespace penlet::ui::editor::test {
 
 struct Harness
 {
-    std::unique_ptr<ReactiveEditor> editor;
+    // declared before the editor, which may still hand out a last update while it is destroyed
     QStringList updates;
     QList<QUrl> opened;
     int searchOpened = 0;
+    std::unique_ptr<ReactiveEditor> editor;
 
     EditorView* view() const { return editor->view(); }
     QWidget* viewport() const { return editor->view()->viewport(); }
