@@ -6,11 +6,17 @@
 #include "core/store/EntryRepository.h"
 #include "core/store/SettingsRows.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace penlet::shell {
 
 namespace {
+
+// How long closing waits for a sync run in flight.
+constexpr qint64 SYNC_DRAIN_MS = 20000;
 
 QCoro::Task<void> migratePlaintext(store::LocalDb& localDb, QByteArray key)
 {
@@ -56,7 +62,18 @@ AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
 
 AppSession::~AppSession()
 {
-    // The controller first: it must not start a run over members about to go.
+    // No new sync runs, and the one in flight ends before the engine, the backend and the
+    // database it works with go away (its requests time out if the server does not answer).
+    if (m_syncController) {
+        m_syncController->shutDown();
+        QDeadlineTimer deadline(SYNC_DRAIN_MS);
+        while (m_syncController->isBusy() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            QThread::msleep(2);
+        }
+        if (m_syncController->isBusy())
+            qWarning("[penlet] a sync run was still in flight at shutdown");
+    }
     m_syncController.reset();
     m_syncEngine.reset();
     pool.waitForDone();

@@ -19,6 +19,19 @@ const QString OFFLINE = QStringLiteral("offline");
 const QString ERROR_STATE = QStringLiteral("error");
 const QString CONFLICT = QStringLiteral("conflict");
 
+// Counts a piece of work for as long as the coroutine frame holding it lives.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
+    ~BusyGuard() { --*m_count; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    std::shared_ptr<int> m_count;
+};
+
 } // namespace
 
 SyncController::SyncController(SyncControllerContext context, QObject* parent)
@@ -48,9 +61,18 @@ bool SyncController::retryPending() const
     return m_retry->isActive();
 }
 
+void SyncController::shutDown()
+{
+    m_shutDown = true;
+    if (m_ready) {
+        m_ready = false;
+        stop();
+    }
+}
+
 void SyncController::updateReadiness()
 {
-    const bool ready = m_ctx.app.isDbReady() && m_ctx.app.isAuthenticated() && m_ctx.app.hasMasterKey();
+    const bool ready = !m_shutDown && m_ctx.app.isDbReady() && m_ctx.app.isAuthenticated() && m_ctx.app.hasMasterKey();
     if (ready == m_ready) {
         // Another user may have signed in without the flags ever dropping.
         if (ready && m_channel && !m_channel->topic().contains(m_ctx.app.userId().value_or(QString()))) {
@@ -141,6 +163,7 @@ QCoro::Task<void> SyncController::runSync()
     if (!m_ready || m_running)
         co_return;
     m_running = true;
+    const BusyGuard busy(m_busy);
     const std::shared_ptr<bool> alive = m_alive;
     if (m_ctx.app.syncStatus() != CONFLICT)
         m_ctx.app.setSyncStatus(SYNCING);
@@ -252,6 +275,7 @@ QCoro::Task<void> SyncController::handleRealtimeChange(RealtimeChange change)
         co_return;
     if (!m_ready)
         co_return;
+    const BusyGuard busy(m_busy);
     const std::shared_ptr<bool> alive = m_alive;
     try {
         auto flushing = m_ctx.engine.observers().flushAllPending();

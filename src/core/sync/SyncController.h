@@ -54,6 +54,11 @@ public:
 
     bool isReady() const { return m_ready; }
     bool isRunning() const { return m_running; }
+    // A run or a realtime pull is in flight; it uses the engine, the backend and the database
+    // until it ends, so their owner waits for this to clear before destroying them.
+    bool isBusy() const { return *m_busy > 0; }
+    // Stops for good: no further runs, timers or realtime, whatever the readiness.
+    void shutDown();
     bool periodicPending() const;
     bool retryPending() const;
     // The delay the next failure will wait.
@@ -89,6 +94,8 @@ private:
     qint64 m_pendingRetryMs = 0;
     bool m_ready = false;
     bool m_running = false;
+    bool m_shutDown = false;
+    std::shared_ptr<int> m_busy = std::make_shared<int>(0);
     QPointer<RealtimeChannel> m_channel;
     // Cleared on destruction, so that a run finishing afterwards touches nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

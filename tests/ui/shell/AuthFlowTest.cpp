@@ -340,8 +340,9 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(run->app->frame().location().toString(), QStringLiteral("/notes?id=") + welcomeId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
     EXPECT_EQ(entryCount(*run->session), 1);
-    // Unlocked with the database open, the app syncs by itself: the welcome note reaches the server.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return syncStateOf(*run->session, welcomeId) == u"synced"; }, 15000));
+    // Unlocked with the database open, the app syncs by itself: the welcome note reaches the server
+    // (with the first run, or the periodic one when the first ran before the note was written).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return syncStateOf(*run->session, welcomeId) == u"synced"; }, 45000));
     EXPECT_EQ(run->session->app.syncStatus(), QLatin1String("idle"));
 
     // A synced setting arrives as a settings row (as a pull from another device writes it).

@@ -275,5 +275,29 @@ TEST(SyncIndicator, StateAndLabel)
     }
 }
 
+// Closing: a run in flight keeps the controller busy until it ends; after shutDown nothing starts
+// again, whatever the readiness does.
+TEST_F(SyncControllerTest, ShutDownStopsForGoodAndBusyCoversTheRunInFlight)
+{
+    becomeReady();
+    EXPECT_FALSE(controller.isBusy());
+    auto running = controller.forceSync();
+    EXPECT_TRUE(controller.isBusy());
+    controller.shutDown();
+    penlet::test::await(std::move(running));
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_FALSE(controller.isReady());
+    EXPECT_FALSE(controller.periodicPending());
+    EXPECT_FALSE(controller.retryPending());
+
+    const int before = pulls();
+    app.setDbReady(false);
+    app.setDbReady(true);
+    settle();
+    penlet::test::await(controller.forceSync());
+    advance(SyncController::PERIODIC_MS);
+    EXPECT_EQ(pulls(), before);
+}
+
 } // namespace
 } // namespace penlet::sync::test
