@@ -7,6 +7,11 @@
 #include <QJsonArray>
 #include <QtDebug>
 
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
 namespace penlet::sync {
 
 namespace {
@@ -36,28 +41,83 @@ QString messageOf(const RestResult& result)
 
 } // namespace
 
+struct SyncEngine::PushQueue
+{
+    QString userId;
+    QList<store::EntryRecord> dirty;
+    QByteArray key;
+    qsizetype next = 0;
+    int pushed = 0;
+    // The first failure stops the queue; writes already in flight finish and are recorded.
+    std::exception_ptr failure;
+};
+
 QCoro::Task<int> SyncEngine::pushDirtyEntries()
 {
     const std::optional<QString> user = co_await userId();
     if (!user)
         co_return 0;
     auto dbWork0 = onDb([](bridge::Connection& db) { return store::getDirtyEntries(db); });
-    const QList<store::EntryRecord> dirty = co_await dbWork0;
-    const QByteArray key = m_ctx.masterKey();
-    int pushed = 0;
-    for (const store::EntryRecord& entry : dirty) {
-        bool ok = false;
+    QList<store::EntryRecord> dirty = co_await dbWork0;
+    PushQueue queue;
+    queue.userId = *user;
+    queue.dirty = std::move(dirty);
+    queue.key = m_ctx.masterKey();
+
+    auto probing = pushWorker(&queue, std::min<qsizetype>(1, queue.dirty.size()));
+    co_await probing;
+    if (!queue.failure && queue.next < queue.dirty.size()) {
+        std::vector<QCoro::Task<void>> workers;
+        const qsizetype count = std::min<qsizetype>(PUSHES_IN_FLIGHT, queue.dirty.size() - queue.next);
+        for (qsizetype i = 0; i < count; ++i)
+            workers.push_back(pushWorker(&queue, queue.dirty.size()));
+        for (QCoro::Task<void>& worker : workers)
+            co_await worker;
+    }
+    // Also after a failure: the writes that did succeed are recorded, not sent again next time.
+    try {
+        auto recording = recordAcknowledgements();
+        co_await recording;
+    } catch (const std::exception& error) {
+        if (queue.failure)
+            qWarning() << "Sync push: could not record acknowledgements:" << error.what();
+        else
+            queue.failure = std::current_exception();
+    }
+    if (queue.failure)
+        std::rethrow_exception(queue.failure);
+    co_return queue.pushed;
+}
+
+QCoro::Task<void> SyncEngine::pushWorker(PushQueue* queue, qsizetype end)
+{
+    const auto fail = [queue] {
+        if (!queue->failure)
+            queue->failure = std::current_exception();
+    };
+    while (!queue->failure && queue->next < end) {
+        const store::EntryRecord& entry = queue->dirty.at(queue->next++);
         try {
-            auto pushing = pushEntry(*user, entry, key);
-            ok = co_await pushing;
+            auto pushing = pushEntry(queue->userId, entry, queue->key);
+            if (co_await pushing)
+                ++queue->pushed;
         } catch (const std::exception& error) {
             qWarning() << "Sync push exception for entry" << entry.id << error.what();
-            throw;
+            fail();
+            continue;
+        } catch (...) {
+            fail();
+            continue;
         }
-        if (ok)
-            ++pushed;
+        if (m_unrecorded.size() >= ACKNOWLEDGEMENTS_PER_JOB) {
+            try {
+                auto recording = recordAcknowledgements();
+                co_await recording;
+            } catch (...) {
+                fail();
+            }
+        }
     }
-    co_return pushed;
 }
 
 QJsonObject SyncEngine::outgoingRow(const store::EntryRecord& entry, const QString& userId) const
@@ -81,12 +141,45 @@ QJsonObject SyncEngine::outgoingRow(const store::EntryRecord& entry, const QStri
     return row;
 }
 
-QCoro::Task<bool> SyncEngine::acknowledge(QString id, QString pushedUpdatedAt)
+bool SyncEngine::acknowledge(const QString& id, const QString& pushedUpdatedAt)
 {
-    auto dbWork1 = onDb([id, pushedUpdatedAt](bridge::Connection& db) { store::markEntrySynced(db, id, pushedUpdatedAt); });
-    co_await dbWork1;
-    m_recent.remember(id, pushedUpdatedAt);
-    co_return true;
+    m_unrecorded.append({id, pushedUpdatedAt});
+    return true;
+}
+
+QCoro::Task<void> SyncEngine::recordAcknowledgements()
+{
+    if (m_unrecorded.isEmpty())
+        co_return;
+    const QList<Acknowledgement> batch = std::exchange(m_unrecorded, {});
+    // One transaction for the batch; an entry that cannot be marked leaves the others marked.
+    auto recording = onDb([batch](bridge::Connection& db) {
+        QStringList failures;
+        db.transaction([&] {
+            for (const Acknowledgement& ack : batch) {
+                try {
+                    store::markEntrySynced(db, ack.id, ack.updatedAt);
+                    failures.append(QString());
+                } catch (const Error& error) {
+                    failures.append(error.message());
+                }
+            }
+        });
+        return failures;
+    });
+    const QStringList failures = co_await recording;
+    std::optional<QString> first;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        if (failures.at(i).isEmpty()) {
+            m_recent.remember(batch.at(i).id, batch.at(i).updatedAt);
+        } else {
+            qWarning() << "Sync push: could not mark entry" << batch.at(i).id << "synced:" << failures.at(i);
+            if (!first)
+                first = failures.at(i);
+        }
+    }
+    if (first)
+        throw Error(*first);
 }
 
 QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, QByteArray key)
@@ -96,7 +189,7 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
         auto inserting = writeEntry(Write::Insert, row, userId, QString());
         const RestResult result = co_await inserting;
         if (result.ok()) {
-            const bool done = co_await acknowledge(local.id, local.updatedAt);
+            const bool done = acknowledge(local.id, local.updatedAt);
             co_return done;
         }
         const QString message = messageOf(result);
@@ -127,7 +220,7 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
         throw Error(messageOf(result));
     }
     if (hasRows(result.data)) {
-        const bool done = co_await acknowledge(local.id, local.updatedAt);
+        const bool done = acknowledge(local.id, local.updatedAt);
         co_return done;
     }
     auto deciding = fastForwardOrStash(userId, local, std::nullopt, key);
@@ -149,14 +242,14 @@ QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::Entr
     if (version.encryptedBlob == local.encryptedBlob && version.nonce == local.nonce
         && version.updatedAt == local.updatedAt && version.pinnedAt == local.pinnedAt) {
         // Our own earlier insert whose answer never arrived.
-        const bool done = co_await acknowledge(local.id, local.updatedAt);
+        const bool done = acknowledge(local.id, local.updatedAt);
         co_return done;
     }
     if (version.updatedAt < local.updatedAt) {
         auto updating = writeEntry(Write::Update, outgoingRow(local, userId), userId, version.updatedAt);
         const RestResult result = co_await updating;
         if (result.ok() && hasRows(result.data)) {
-            const bool done = co_await acknowledge(local.id, local.updatedAt);
+            const bool done = acknowledge(local.id, local.updatedAt);
             co_return done;
         }
         // Changed again meanwhile: decide against what is there now.
@@ -202,7 +295,7 @@ QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRec
             auto updating = writeEntry(Write::Update, outgoingRow(*fresh, userId), userId, version.updatedAt);
             const RestResult result = co_await updating;
             if (result.ok() && hasRows(result.data)) {
-                const bool done = co_await acknowledge(id, fresh->updatedAt);
+                const bool done = acknowledge(id, fresh->updatedAt);
                 co_return done;
             }
         }

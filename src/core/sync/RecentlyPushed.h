@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
+#include <utility>
+
 namespace penlet {
 class Clock;
 }
@@ -32,6 +35,10 @@ private:
 
     const Clock& m_clock;
     QHash<QString, Held> m_held;
+    // Expiry → id in the order remembered (the monotonic clock keeps them sorted), so expired
+    // versions are dropped from the front instead of by a scan of every held one per call: a
+    // push of thousands of entries made that quadratic.
+    std::deque<std::pair<qint64, QString>> m_expiries;
 };
 
 } // namespace penlet::sync

@@ -73,7 +73,19 @@ public:
 private:
     enum class Column { Unknown, Present, Absent };
     enum class Write { Insert, Update };
+    struct Acknowledgement
+    {
+        QString id;
+        QString updatedAt;
+    };
+    struct PushQueue;
 
+    // Several entries are written at once, each with its own checks as before; the column probe
+    // goes first and alone so that parallel writes never learn about an absent column together.
+    static constexpr int PUSHES_IN_FLIGHT = 6;
+    static constexpr qsizetype ACKNOWLEDGEMENTS_PER_JOB = 200;
+
+    QCoro::Task<void> pushWorker(PushQueue* queue, qsizetype end);
     QCoro::Task<bool> pushEntry(QString userId, store::EntryRecord local, QByteArray key);
     QCoro::Task<bool> recoverFromMissingBase(QString userId, store::EntryRecord local, QByteArray key);
     QCoro::Task<bool> fastForwardOrStash(QString userId, store::EntryRecord local, std::optional<QJsonObject> remote,
@@ -83,7 +95,10 @@ private:
     QCoro::Task<RestResult> sendEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);
     QCoro::Task<std::optional<QJsonObject>> fetchRemote(QString userId, QString id, QString* failure);
     QJsonObject outgoingRow(const store::EntryRecord& entry, const QString& userId) const;
-    QCoro::Task<bool> acknowledge(QString id, QString pushedUpdatedAt);
+    // Queues the acknowledgement of a write that succeeded; recordAcknowledgements() marks the
+    // queued entries synced in one database job.
+    bool acknowledge(const QString& id, const QString& pushedUpdatedAt);
+    QCoro::Task<void> recordAcknowledgements();
     QCoro::Task<std::optional<QString>> userId();
     // Settings and tag order come down the same way: the user's rows newer than the table's
     // watermark, handed to the store in one job that also moves the watermark.
@@ -97,6 +112,7 @@ private:
     RecentlyPushed m_recent;
     EntryObservers m_observers;
     std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
+    QList<Acknowledgement> m_unrecorded;
 };
 
 template <typename Fn>

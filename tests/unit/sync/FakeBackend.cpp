@@ -1,6 +1,8 @@
 #include "FakeBackend.h"
 
+#include <QCoroTimer>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -116,6 +118,15 @@ int FakeBackend::countRequests(const QByteArray& method, const QString& table) c
 QCoro::Task<HttpResponse> FakeBackend::send(HttpRequest request)
 {
     requests.append(request);
+    if (answerLater) {
+        mostInFlight = std::max(mostInFlight, ++inFlight);
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(0);
+        auto waiting = qCoro(timer).waitForTimeout();
+        co_await waiting;
+        --inFlight;
+    }
     HttpResponse response = handle(request);
     co_return response;
 }

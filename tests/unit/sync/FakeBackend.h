@@ -31,6 +31,10 @@ public:
     std::function<std::optional<HttpResponse>(const HttpRequest&)> intercept;
     // Every request, in order.
     QList<HttpRequest> requests;
+    // Answers after a turn of the event loop, as a network does, so that requests overlap.
+    bool answerLater = false;
+    int inFlight = 0;
+    int mostInFlight = 0;
 
     int countRequests(const QByteArray& method, const QString& table) const;
     QList<QJsonObject>& entries() { return tables[QStringLiteral("encrypted_entries")]; }

@@ -225,5 +225,57 @@ TEST_F(SyncEngineTest, AnEditOnALaggingClockStillReadsAsNewer)
     EXPECT_EQ(remote(id)->value(QStringLiteral("updated_at")).toString(), pushed.updatedAt);
 }
 
+TEST_F(SyncEngineTest, ManyEntriesGoOutTogetherAfterTheColumnProbe)
+{
+    backend.answerLater = true;
+    backend.missingColumns = {QStringLiteral("icon")};
+    QStringList ids; // more than one database job's worth of acknowledgements
+    for (int i = 0; i < 250; ++i)
+        ids.append(createNote(QStringLiteral("note %1").arg(i)));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 250);
+    // Only the first write is refused for the missing column: it went alone.
+    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), 251);
+    EXPECT_GT(backend.mostInFlight, 1);
+    EXPECT_LE(backend.mostInFlight, 6);
+    for (const QString& id : ids)
+        ASSERT_EQ(status(id), QStringLiteral("synced")) << id.toStdString();
+}
+
+TEST_F(SyncEngineTest, AnEntryRefusedAmongOthersInFlightLeavesTheirsRecorded)
+{
+    backend.answerLater = true;
+    QStringList ids;
+    for (int i = 0; i < 10; ++i)
+        ids.append(createNote(QStringLiteral("note %1").arg(i)));
+    const QString refused = ids.at(3);
+    backend.intercept = [&refused](const HttpRequest& request) -> std::optional<HttpResponse> {
+        if (request.method == "POST" && request.body.contains(refused.toUtf8()))
+            return jsonResponse(500, QJsonObject{{QStringLiteral("message"), QStringLiteral("boom")}});
+        return std::nullopt;
+    };
+    try {
+        await(engine.pushDirtyEntries());
+        ADD_FAILURE() << "the refusal was not reported";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "boom");
+    }
+    // Marked synced exactly where the backend holds the write.
+    EXPECT_EQ(remote(refused), nullptr);
+    EXPECT_NE(remote(ids.at(4)), nullptr); // in flight beside the refused one
+    int unsent = 0;
+    for (const QString& id : ids) {
+        EXPECT_EQ(status(id) == u"synced", remote(id) != nullptr) << id.toStdString();
+        unsent += remote(id) == nullptr ? 1 : 0;
+    }
+
+    // The next push sends the rest once each and nothing that already went.
+    backend.intercept = nullptr;
+    const int before = backend.countRequests("POST", QStringLiteral("encrypted_entries"));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), unsent);
+    EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), before + unsent);
+    for (const QString& id : ids)
+        EXPECT_EQ(status(id), QStringLiteral("synced"));
+}
+
 } // namespace
 } // namespace penlet::sync::test
