@@ -1,5 +1,7 @@
 // Initial sync of 5,000 entries from device A to an empty device B through a real penlet-server on
-// loopback (push and pull, entries per second), then one incremental sync with nothing to do (ms).
+// loopback (push and pull, entries per second), then one incremental sync with nothing to do (ms),
+// then the pull's request alone, parsed into rows but neither decrypted nor stored: the figure to set
+// beside clients that only fetch.
 // Usage: bench_sync [ENTRIES]
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
@@ -8,12 +10,15 @@
 #include "core/store/EntryRepository.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/BackendClient.h"
+#include "core/sync/BackendTables.h"
+#include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -94,13 +99,30 @@ int main(int argc, char** argv)
     const sync::FullSyncResult idle = await(b.engine.fullSync());
     const double idleMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
+    // The select a first pull makes (empty mark), through the same client, parsed as the pull does.
+    const std::optional<sync::Session> session = await(b.backend.auth().getSession());
+    if (!session)
+        throw std::runtime_error("device B has no session");
+    timer.restart();
+    const sync::RestResult fetched =
+        await(sync::selectEncryptedEntriesSince(b.backend.rest(), session->userId(), QString()));
+    QList<store::RemoteVersion> rows;
+    for (const QJsonValue& value : fetched.data.toArray())
+        rows.append(sync::remoteVersionFromJson(value.toObject()));
+    const double fetchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const auto fetchedCount = static_cast<int>(rows.size());
+
     out << "penlet (C++ engine, Qt network), " << entries << " entries over loopback:\n"
         << "  push A -> server:  " << pushed.pushed << " entries in " << pushMs
         << " ms = " << QString::number(perSecond(pushed.pushed, pushMs), 'f', 0) << " entries/s\n"
         << "  pull server -> B:  " << pulled.pulled << " entries in " << pullMs
-        << " ms = " << QString::number(perSecond(pulled.pulled, pullMs), 'f', 0) << " entries/s\n"
+        << " ms = " << QString::number(perSecond(pulled.pulled, pullMs), 'f', 0)
+        << " entries/s (fetch, decrypt, store)\n"
+        << "  pull, network only: " << fetchedCount << " entries in " << QString::number(fetchMs, 'f', 0)
+        << " ms = " << QString::number(fetchedCount * 1000.0 / fetchMs, 'f', 0)
+        << " entries/s (same select, parsed, not stored)\n"
         << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
         << idle.pushed << ", pulled " << idle.pulled << ")\n";
     out.flush();
-    return pushed.pushed == entries && pulled.pulled == entries ? 0 : 1;
+    return pushed.pushed == entries && pulled.pulled == entries && fetched.ok() && fetchedCount == entries ? 0 : 1;
 }
