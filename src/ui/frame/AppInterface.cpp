@@ -12,6 +12,7 @@
 #include "ui/theme/ThemeService.h"
 
 #include <QCoroFuture>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -36,7 +37,24 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     m_frame->setFeatureSwitches(&session.features);
     m_theme->followSettings(session.app);
     addSignOutAction();
+    m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
+    m_window.installEventFilter(this);
     session.auth.start();
+}
+
+bool AppInterface::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == &m_window && m_session
+        && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)) {
+        const bool visible = m_window.isVisible() && !m_window.isMinimized();
+        if (visible != m_windowVisible) {
+            m_windowVisible = visible;
+            if (sync::SyncController* controller = m_session->syncController())
+                controller->setVisible(visible);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppInterface::build(PreferenceStorage& storage, Clock& clock)

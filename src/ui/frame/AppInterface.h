@@ -55,6 +55,10 @@ public:
     // session removed; the route rules then show the welcome screen.
     QCoro::Task<void> signOut();
 
+protected:
+    // Follows the window's visibility for the sync controller (shown again: sync at once).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build(PreferenceStorage& storage, Clock& clock);
     void addSignOutAction();
@@ -69,6 +73,7 @@ private:
     DialogHost* m_dialogs = nullptr;
     QPointer<QAction> m_signOut;
     QPointer<QAction> m_signOutSeparator;
+    bool m_windowVisible = false;
 };
 
 } // namespace penlet::ui

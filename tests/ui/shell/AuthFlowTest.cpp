@@ -343,7 +343,7 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     // Unlocked with the database open, the app syncs by itself: the welcome note reaches the server
     // (with the first run, or the periodic one when the first ran before the note was written).
     EXPECT_TRUE(QTest::qWaitFor([&] { return syncStateOf(*run->session, welcomeId) == u"synced"; }, 45000));
-    EXPECT_EQ(run->session->app.syncStatus(), QLatin1String("idle"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.syncStatus() == u"idle"; }, 20000));
 
     // A synced setting arrives as a settings row (as a pull from another device writes it).
     {
@@ -362,6 +362,20 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.settings().editorFontSize == 20; }, 10000));
     EXPECT_EQ(run->session->preferences.getItem(QStringLiteral("penlet.editorFontSize")),
               QLatin1String("20"));
+    // Shown again after being minimised, the window syncs at once.
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.syncStatus() == u"idle"; }, 20000));
+        int runs = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&run->session->app, &shell::AppStore::syncStatusChanged, &window,
+                             [&] { runs += run->session->app.syncStatus() == u"syncing"; });
+        window.showMinimized();
+        QTest::qWait(20);
+        EXPECT_EQ(runs, 0);
+        window.showNormal();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 5000));
+        QObject::disconnect(counting);
+    }
     for (const QString& visited : std::as_const(run->visited))
         EXPECT_FALSE(visited.startsWith(QLatin1String("/(auth)"))) << visited.toStdString();
     // An unlocked user is sent from the signed-out pages to the journal; sections stay.
