@@ -10,6 +10,7 @@
 #include "core/entries/EntryTitles.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/EntrySave.h"
 #include "core/store/TagIndex.h"
 #include "core/store/TagText.h"
 
@@ -37,12 +38,10 @@ EntryRecord requireEntry(bridge::Connection& c, const QString& id)
     return *entry;
 }
 
-// A new body is saved and its tags re-indexed together, as the editor's save does; the caller
-// holds the transaction so that a failure leaves neither half.
+// A new body is saved and its tags re-indexed together, as the editor's save does.
 void saveBody(bridge::Connection& c, const QString& id, const QString& body, const QByteArray& key)
 {
-    store::updateEntryContent(c, systemClock(), id, body, key);
-    store::updateEntryTags(c, id, store::extractTags(body));
+    store::saveEntryBody(c, systemClock(), id, body, key);
 }
 
 // The tag typed by the user, with or without its "#"; the reason when it is not a valid tag.
@@ -284,7 +283,7 @@ QCoro::Task<int> replace(CliSession& session, const QStringList& args)
     const QString body = readAll();
     const QByteArray key = keyBytes(session);
     auto running = onEntry(session, args, QStringLiteral("replace"), [body, key](bridge::Connection& c, const QString& id) {
-        c.transaction([&] { saveBody(c, id, body, key); });
+        saveBody(c, id, body, key);
         return QString();
     });
     const int code = co_await running;

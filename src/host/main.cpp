@@ -4,6 +4,7 @@
 #include "core/shell/AppSession.h"
 #include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
+#include "host/QuitSignals.h"
 #include "host/SingleInstance.h"
 #include "host/StartupProbe.h"
 #include "ui/frame/AppInterface.h"
@@ -14,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -75,6 +77,20 @@ int main(int argc, char* argv[])
             session.reset();
             start();
         });
+    });
+
+    // Asked to quit by the desktop (session end, SIGTERM, SIGINT): the same way out as closing
+    // the window, so the open entry's waiting edit is written first.
+    host::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &host::QuitSignals::quitRequested, &app, [&](int signal) {
+        qInfo("[penlet] quitting on signal %d", signal);
+        if (interface)
+            interface->flush();
+        QApplication::quit();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&](QSessionManager&) {
+        if (interface)
+            interface->flush();
     });
 
     // Inert unless PENLET_BENCH_EXIT_AFTER is set (bench/startup/run.sh).

@@ -56,6 +56,8 @@ AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
         [this](QString key, QString value) { return writeSettingRow(std::move(key), std::move(value)); },
         [this](QString key) { return readSettingRow(std::move(key)); },
     });
+    // The counter that views without a finer feed follow moves with every change of entries.
+    connect(&entryChanges, &store::EntryChangeFeed::entriesChanged, &app, [this] { app.bumpSyncVersion(); });
     features.setRemote(&backend.rest());
     features.setAlert([](const QString& title, const QString& message) { alert(message, title); });
 }
@@ -133,6 +135,8 @@ void AppSession::followSignedInUser()
             return key ? key->view().toByteArray() : QByteArray();
         },
         clock,
+        &openEntries,
+        &entryChanges,
     });
     // The controller starts itself once the database is open, a user signed in and the key held,
     // and stops when any of that goes.

@@ -11,8 +11,10 @@
 #include "core/shell/FeatureSwitches.h"
 #include "core/shell/JsonPreferenceStorage.h"
 #include "core/shell/LaunchConfig.h"
+#include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/BackendClient.h"
+#include "core/sync/EntryObservers.h"
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncEngine.h"
 
@@ -47,6 +49,10 @@ public:
     keys::KeyStore keyStore;
     account::AuthState auth;
     FeatureSwitches features;
+    // Every writer of entries tells this feed which rows changed; the lists follow it.
+    store::EntryChangeFeed entryChanges;
+    // The open entries; sync asks them to write their pending edits before it runs.
+    sync::EntryObservers openEntries;
     QThreadPool pool;
 
     // What the master key form needs: derivation on the pool, the key store, and the local

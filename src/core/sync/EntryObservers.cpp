@@ -1,15 +1,33 @@
 #include "core/sync/EntryObservers.h"
 
+#include <QCoroFuture>
+#include <QPromise>
+#include <QTimer>
 #include <QtDebug>
 
 #include <exception>
-#include <vector>
 
 namespace penlet::sync {
 
 namespace {
 
-QCoro::Task<void> flushIgnoringFailure(std::shared_ptr<const EntryObserver> observer)
+// Settled once: by the last flush to complete or by the bound, whichever comes first.
+struct FlushRound
+{
+    QPromise<void> promise;
+    int remaining = 0;
+    bool settled = false;
+
+    void settle()
+    {
+        if (settled)
+            return;
+        settled = true;
+        promise.finish();
+    }
+};
+
+QCoro::Task<void> flushIgnoringFailure(std::shared_ptr<const EntryObserver> observer, std::shared_ptr<FlushRound> round)
 {
     try {
         if (observer->flushPending) {
@@ -19,6 +37,8 @@ QCoro::Task<void> flushIgnoringFailure(std::shared_ptr<const EntryObserver> obse
     } catch (...) {
         // A failed save leaves the edit pending; the sync goes on with what is stored.
     }
+    if (--round->remaining == 0)
+        round->settle();
 }
 
 } // namespace
@@ -37,14 +57,25 @@ std::function<void()> EntryObservers::registerObserver(const QString& id, EntryO
     };
 }
 
-QCoro::Task<void> EntryObservers::flushAllPending()
+QCoro::Task<void> EntryObservers::flushAllPending(int boundMs)
 {
-    std::vector<QCoro::Task<void>> running;
+    QList<Held> all;
     for (const auto& list : std::as_const(m_observers))
-        for (const Held& observer : list)
-            running.push_back(flushIgnoringFailure(observer));
-    for (auto& task : running)
-        co_await task;
+        all.append(list);
+    if (all.isEmpty())
+        co_return;
+    auto round = std::make_shared<FlushRound>();
+    round->promise.start();
+    round->remaining = static_cast<int>(all.size());
+    const QFuture<void> settled = round->promise.future();
+    QTimer::singleShot(boundMs, [round] {
+        if (!round->settled)
+            qWarning() << "Flush save failed:" << "no answer within" << round->remaining << "open entries";
+        round->settle();
+    });
+    for (const Held& observer : all)
+        flushIgnoringFailure(observer, round);
+    co_await settled;
 }
 
 bool EntryObservers::hasPendingForEntry(const QString& id) const

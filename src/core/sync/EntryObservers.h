@@ -27,8 +27,12 @@ class EntryObservers
 public:
     // Answers the operation that removes the observer again.
     std::function<void()> registerObserver(const QString& id, EntryObserver observer);
-    // Every observer's flush, all started at once; failures are ignored.
-    QCoro::Task<void> flushAllPending();
+    // A flush that has not completed by then no longer holds up sync; it goes on by itself.
+    static constexpr int FLUSH_BOUND_MS = 10000;
+
+    // Every observer's flush, all started at once; failures are ignored. Completes when all
+    // have, or after FLUSH_BOUND_MS at the latest.
+    QCoro::Task<void> flushAllPending(int boundMs = FLUSH_BOUND_MS);
     bool hasPendingForEntry(const QString& id) const;
     void notifyRemoteApplied(const QString& id, const store::EntryRecord& row) const;
 

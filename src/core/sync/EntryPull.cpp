@@ -70,6 +70,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             return results;
         });
         const QList<Applied> results = co_await applying;
+        QStringList changed;
         for (const Applied& applied : results) {
             if (!applied.outcome) {
                 qWarning() << "Sync pull error for entry" << applied.id << applied.failure;
@@ -78,12 +79,16 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             const store::ApplyOutcome& outcome = *applied.outcome;
             const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
                                   || outcome.kind == store::ApplyOutcome::Kind::Inserted;
-            if (replaced && outcome.entry && !m_observers.hasPendingForEntry(applied.id))
-                m_observers.notifyRemoteApplied(applied.id, *outcome.entry);
-            if (outcome.kind != store::ApplyOutcome::Kind::Noop)
+            if (replaced && outcome.entry && !observers().hasPendingForEntry(applied.id))
+                observers().notifyRemoteApplied(applied.id, *outcome.entry);
+            if (outcome.kind != store::ApplyOutcome::Kind::Noop) {
                 ++pull.pulled;
+                changed.append(applied.id);
+            }
             pull.outcomes.append(outcome);
         }
+        if (m_ctx.changes)
+            m_ctx.changes->publish(changed);
     }
 
     if (newMark != oldMark) {

@@ -20,7 +20,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::userId()
 
 QCoro::Task<FullSyncResult> SyncEngine::fullSync()
 {
-    auto flushing = m_observers.flushAllPending();
+    auto flushing = observers().flushAllPending();
     co_await flushing;
 
     auto deleting = flushPendingDeletions();

@@ -2,6 +2,7 @@
 
 #include "core/bridge/Connection.h"
 #include "core/store/ConflictDecision.h"
+#include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/EntryObservers.h"
@@ -33,6 +34,10 @@ struct SyncEngineContext
     // The master key's bytes, or empty while locked.
     std::function<QByteArray()> masterKey;
     const Clock& clock;
+    // The open entries, owned by the session; the engine keeps a registry of its own without.
+    EntryObservers* observers = nullptr;
+    // Told which entries a pull changed.
+    store::EntryChangeFeed* changes = nullptr;
 };
 
 struct FullSyncResult
@@ -68,7 +73,7 @@ public:
     bool wasRecentlyPushed(const QString& id, const QString& updatedAt) { return m_recent.contains(id, updatedAt); }
     // Forgets which optional columns the backend lacks (they are probed again on the next write).
     void resetColumnAwareCache() { m_columns.fill(Column::Unknown); }
-    EntryObservers& observers() { return m_observers; }
+    EntryObservers& observers() { return m_ctx.observers ? *m_ctx.observers : m_ownObservers; }
 
 private:
     enum class Column { Unknown, Present, Absent };
@@ -110,7 +115,7 @@ private:
 
     SyncEngineContext m_ctx;
     RecentlyPushed m_recent;
-    EntryObservers m_observers;
+    EntryObservers m_ownObservers;
     std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
     QList<Acknowledgement> m_unrecorded;
 };

@@ -1,6 +1,8 @@
 #include "ui/frame/AppInterface.h"
 
 #include "core/common/Error.h"
+#include "core/common/Timers.h"
+#include "core/editing/EntryPipeline.h"
 #include "core/shell/AppSession.h"
 #include "core/shell/PaneLayoutStore.h"
 #include "core/shell/UserRequests.h"
@@ -35,6 +37,8 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     // the search and Others flags, the unlocked flag, the surfaces; the fonts follow the settings.
     m_frame->bindAppStore(session.app, &session.localDb);
     m_frame->setFeatureSwitches(&session.features);
+    m_frame->bindEntries(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
+                                                       session.entryChanges, session.clock, systemTimers()});
     m_theme->followSettings(session.app);
     addSignOutAction();
     m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
@@ -48,6 +52,9 @@ bool AppInterface::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_window && m_session
         && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)) {
         const bool visible = m_window.isVisible() && !m_window.isMinimized();
+        // Hidden or minimised: what waits to be saved is written now.
+        if (!visible)
+            flush();
         if (visible != m_windowVisible) {
             m_windowVisible = visible;
             if (sync::SyncController* controller = m_session->syncController())
@@ -84,6 +91,8 @@ AppInterface::~AppInterface()
 void AppInterface::flush()
 {
     m_panes->flushSave();
+    if (m_frame)
+        m_frame->flushEntries();
 }
 
 void AppInterface::addSignOutAction()

@@ -14,6 +14,8 @@
 #include "ui/frame/PaneDivider.h"
 #include "ui/frame/PlaceholderPane.h"
 #include "ui/frame/SearchPalettePlaceholder.h"
+#include "ui/entry/MainPanel.h"
+#include "ui/lists/EntryListPane.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
@@ -129,13 +131,36 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     m_states->addWidget(m_error);
     connect(m_error, &DatabaseErrorView::retryRequested, this, &ThreePaneLayout::retryRequested);
 
-    // The navigation pane's header: the mark at 24 beside the wordmark.
-    auto* header = new QHBoxLayout(m_navigation);
-    header->setContentsMargins(16, 16, 16, 16);
+    // The navigation pane's header: the mark at 24 beside the wordmark; the sections below.
+    auto* navigation = new QVBoxLayout(m_navigation);
+    navigation->setContentsMargins(12, 16, 12, 16);
+    navigation->setSpacing(2);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 4, 12);
     header->setSpacing(8);
     header->addWidget(new PenletIcon(24, PenletIcon::Variant::Full, m_navigation), 0, Qt::AlignTop);
     header->addWidget(new PenletWordmark(20, m_navigation), 0, Qt::AlignTop);
     header->addStretch(1);
+    navigation->addLayout(header);
+    for (const shell::Section section :
+         {shell::Section::Journal, shell::Section::Notes, shell::Section::Pinned, shell::Section::Trash}) {
+        auto* button = new QToolButton(m_navigation);
+        button->setText(sectionTitle(section));
+        button->setAccessibleName(sectionTitle(section));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setIconSize(QSize(18, 18));
+        navigation->addWidget(button);
+        m_sectionButtons.append({button, section});
+        connect(button, &QToolButton::clicked, this,
+                [this, section] { Q_EMIT locationRequested(shell::withSection(section)); });
+    }
+    navigation->addStretch(1);
+    if (ThemeService* theme = ThemeService::current())
+        connect(theme, &ThemeService::themeChanged, this, &ThreePaneLayout::restyleSections);
+    restyleSections();
 
     auto* row = new QHBoxLayout(m_panesView);
     row->setContentsMargins(0, 0, 0, 0);
@@ -169,8 +194,85 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
 
 void ThreePaneLayout::setSection(shell::Section section)
 {
-    m_list->setCaption(sectionTitle(section));
-    m_main->setCaption(section == shell::Section::Settings ? QStringLiteral("Settings") : QString());
+    if (auto* list = qobject_cast<PlaceholderPane*>(m_list))
+        list->setCaption(sectionTitle(section));
+    if (auto* main = qobject_cast<PlaceholderPane*>(m_main))
+        main->setCaption(section == shell::Section::Settings ? QStringLiteral("Settings") : QString());
+    for (auto& [button, buttonSection] : m_sectionButtons)
+        button->setProperty("active", buttonSection == section);
+    restyleSections();
+}
+
+void ThreePaneLayout::restyleSections()
+{
+    const UiColors c = ThemeService::currentColors();
+    const auto glyphOf = [](shell::Section section) {
+        switch (section) {
+        case shell::Section::Journal:
+            return QStringLiteral("book");
+        case shell::Section::Notes:
+            return QStringLiteral("file-text");
+        case shell::Section::Pinned:
+            return QStringLiteral("bookmark");
+        default:
+            return QStringLiteral("trash-2");
+        }
+    };
+    for (auto& [button, section] : m_sectionButtons) {
+        const bool active = button->property("active").toBool();
+        button->setIcon(featherIcon(glyphOf(section), active ? c.accent : c.textSecondary, 18));
+        if (ThemeService* theme = ThemeService::current())
+            button->setFont(theme->uiFont(14, active ? 600 : 500));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 7px 8px; "
+                           "text-align: left; }")
+                .arg((active ? c.accent : c.text).name(), active ? c.accentLight.name() : QStringLiteral("transparent")));
+    }
+}
+
+void ThreePaneLayout::bindEntries(const editing::EntryPipelineContext& context)
+{
+    if (m_listPane)
+        return;
+    auto* row = static_cast<QHBoxLayout*>(m_panesView->layout());
+    m_listPane = new EntryListPane(context, m_panesView);
+    m_mainPanel = new MainPanel(context, m_panesView);
+    delete row->replaceWidget(m_list, m_listPane);
+    delete row->replaceWidget(m_main, m_mainPanel);
+    row->setStretchFactor(m_mainPanel, 1);
+    delete m_list;
+    delete m_main;
+    m_list = m_listPane;
+    m_main = m_mainPanel;
+    connect(m_listPane, &EntryListPane::locationRequested, this, &ThreePaneLayout::locationRequested);
+    connect(m_mainPanel, &MainPanel::locationRequested, this, &ThreePaneLayout::locationRequested);
+    connect(m_listPane, &EntryListPane::collapseRequested, this, [this] {
+        m_panes.collapseLeft();
+        m_panes.collapseMiddle();
+    });
+    applyPanes();
+}
+
+void ThreePaneLayout::reclaimEntries()
+{
+    if (!m_listPane || m_listPane->parentWidget() == m_panesView)
+        return;
+    auto* row = static_cast<QHBoxLayout*>(m_panesView->layout());
+    m_listPane->setParent(m_panesView);
+    m_mainPanel->setParent(m_panesView);
+    row->insertWidget(2, m_listPane);
+    row->insertWidget(4, m_mainPanel, 1);
+    m_listPane->show();
+    m_mainPanel->show();
+    applyPanes();
+}
+
+void ThreePaneLayout::setLocation(const shell::Location& location)
+{
+    if (m_listPane)
+        m_listPane->setLocation(location);
+    if (m_mainPanel)
+        m_mainPanel->setLocation(location);
 }
 
 void ThreePaneLayout::setDatabaseState(const DatabaseState& state)
@@ -264,7 +366,51 @@ void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
 
 void NarrowLayout::setDatabaseState(const DatabaseState& state)
 {
-    showDatabaseState(*m_states, state, m_column, m_skeleton, m_error);
+    m_databaseState = state;
+    showDatabaseState(*m_states, state, m_entries ? m_entries : static_cast<QWidget*>(m_column), m_skeleton, m_error);
+}
+
+void NarrowLayout::showEntries(QWidget* list, QWidget* panel, bool entryOpen)
+{
+    if (!m_entries) {
+        m_entries = new QWidget(this);
+        m_entryPages = new QStackedLayout(m_entries);
+        m_listPage = new QWidget(m_entries);
+        auto* listColumn = new QVBoxLayout(m_listPage);
+        listColumn->setContentsMargins(0, 0, 0, 0);
+        m_entryPage = new QWidget(m_entries);
+        auto* entryColumn = new QVBoxLayout(m_entryPage);
+        entryColumn->setContentsMargins(0, 0, 0, 0);
+        entryColumn->setSpacing(0);
+        auto* back = new QToolButton(m_entryPage);
+        back->setText(QStringLiteral("Back"));
+        back->setAccessibleName(QStringLiteral("Back"));
+        back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        back->setIcon(featherIcon(QStringLiteral("chevron-left"), ThemeService::currentColors().accent, 20));
+        back->setAutoRaise(true);
+        back->setCursor(Qt::PointingHandCursor);
+        back->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 10px 8px; }")
+                                .arg(ThemeService::currentColors().accent.name()));
+        connect(back, &QToolButton::clicked, this, &NarrowLayout::backRequested);
+        entryColumn->addWidget(back, 0, Qt::AlignLeft);
+        m_entryPages->addWidget(m_listPage);
+        m_entryPages->addWidget(m_entryPage);
+        m_states->addWidget(m_entries);
+        setDatabaseState(m_databaseState);
+    }
+    if (list->parentWidget() != m_listPage) {
+        list->setParent(m_listPage);
+        m_listPage->layout()->addWidget(list);
+        list->show();
+    }
+    if (panel->parentWidget() != m_entryPage) {
+        panel->setParent(m_entryPage);
+        static_cast<QVBoxLayout*>(m_entryPage->layout())->addWidget(panel, 1);
+        panel->show();
+    }
+    list->setMaximumWidth(QWIDGETSIZE_MAX);
+    list->setMinimumWidth(0);
+    m_entryPages->setCurrentWidget(entryOpen ? m_entryPage : m_listPage);
 }
 
 void NarrowLayout::restyle()
@@ -304,7 +450,10 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent)
     // Others opens the sheet instead of changing the route.
     connect(m_narrow, &NarrowLayout::othersRequested, this, [this] { setOthersSheetOpen(true); });
     connect(m_wide, &ThreePaneLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
+    connect(m_wide, &ThreePaneLayout::locationRequested, this, &RootFrame::setLocation);
     connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
+    connect(m_narrow, &NarrowLayout::backRequested, this,
+            [this] { setLocation(shell::withSelectedEntryId(m_location, QString())); });
     connect(m_notFound, &NotFoundScreen::navigateRequested, this, &RootFrame::setLocation);
     connect(m_notFound, &NotFoundScreen::backRequested, this, [this] {
         if (canGoBack())
@@ -351,7 +500,23 @@ void RootFrame::showLocation(const shell::Location& requested)
     m_narrow->setSection(section);
     m_notFound->setAttemptedPath(location.path);
     chooseLayout();
+    if (shell::routeKind(location.path) == shell::RouteKind::Section)
+        m_wide->setLocation(location);
     Q_EMIT locationChanged(m_location);
+}
+
+void RootFrame::bindEntries(const editing::EntryPipelineContext& context)
+{
+    m_wide->bindEntries(context);
+    if (shell::routeKind(m_location.path) == shell::RouteKind::Section)
+        m_wide->setLocation(m_location);
+    placeEntryPanes();
+}
+
+void RootFrame::flushEntries()
+{
+    if (MainPanel* panel = m_wide->mainPanel())
+        panel->flushNow();
 }
 
 bool RootFrame::isThreePane() const
@@ -383,6 +548,19 @@ void RootFrame::chooseLayout()
         m_panes.loadPersistedWidths();
     }
     m_stack->setCurrentWidget(wide ? static_cast<QWidget*>(m_wide) : m_narrow);
+    placeEntryPanes();
+}
+
+void RootFrame::placeEntryPanes()
+{
+    EntryListPane* list = m_wide->listPane();
+    MainPanel* panel = m_wide->mainPanel();
+    if (!list)
+        return;
+    if (m_stack->currentWidget() == m_narrow)
+        m_narrow->showEntries(list, panel, !shell::selectedEntryId(m_location).isEmpty());
+    else
+        m_wide->reclaimEntries();
 }
 
 void RootFrame::setDatabaseState(const DatabaseState& state)

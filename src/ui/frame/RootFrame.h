@@ -19,11 +19,16 @@ class PaneLayoutStore;
 namespace penlet::store {
 class LocalDb;
 }
+namespace penlet::editing {
+struct EntryPipelineContext;
+}
 
 namespace penlet::ui {
 
 class DatabaseErrorView;
 class DatabaseSkeleton;
+class EntryListPane;
+class MainPanel;
 class GlobalInput;
 class NotFoundScreen;
 class OthersSheet;
@@ -41,15 +46,24 @@ public:
     void setSection(shell::Section section);
     // Loading shows a skeleton of the panes, Failed the error with "Try Again".
     void setDatabaseState(const DatabaseState& state);
+    // The entry list and the main panel take the places of their placeholders.
+    void bindEntries(const editing::EntryPipelineContext& context);
+    void setLocation(const shell::Location& location);
+    // Puts the entry panes back in their places after the narrow layout borrowed them.
+    void reclaimEntries();
+    EntryListPane* listPane() const { return m_listPane; }
+    MainPanel* mainPanel() const { return m_mainPanel; }
 
 Q_SIGNALS:
     void retryRequested();
+    void locationRequested(const shell::Location& location);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyPanes();
+    void restyleSections();
 
     shell::PaneLayoutStore& m_panes;
     QStackedLayout* m_states;
@@ -58,9 +72,12 @@ private:
     DatabaseErrorView* m_error;
     PlaceholderPane* m_navigation;
     PaneDivider* m_sidebarDivider;
-    PlaceholderPane* m_list;
+    QWidget* m_list;
     PaneDivider* m_listDivider;
-    PlaceholderPane* m_main;
+    QWidget* m_main;
+    EntryListPane* m_listPane = nullptr;
+    MainPanel* m_mainPanel = nullptr;
+    QList<QPair<QToolButton*, shell::Section>> m_sectionButtons;
     QToolButton* m_restore;
     int m_dragStartWidth = 0;
 };
@@ -78,17 +95,25 @@ public:
     void setSurfaces(bool journalEnabled, bool notesEnabled);
     // Loading shows a one-column skeleton, Failed the error with "Try Again"; the tabs stay.
     void setDatabaseState(const DatabaseState& state);
+    // One screen at a time: the list, or the open entry full-screen with "Back".
+    void showEntries(QWidget* list, QWidget* panel, bool entryOpen);
 
 Q_SIGNALS:
     void sectionRequested(shell::Section section);
     void othersRequested();
     void retryRequested();
+    void backRequested();
 
 private:
     void restyle();
 
     QStackedLayout* m_states;
     PlaceholderPane* m_column;
+    QWidget* m_entries = nullptr; // the list or the entry screen, once entries are bound
+    QStackedLayout* m_entryPages = nullptr;
+    QWidget* m_listPage = nullptr;
+    QWidget* m_entryPage = nullptr;
+    DatabaseState m_databaseState;
     DatabaseSkeleton* m_skeleton;
     DatabaseErrorView* m_error;
     QWidget* m_tabBar;
@@ -145,6 +170,11 @@ public:
     void setFeatureSwitches(shell::FeatureSwitches* switches);
     void bindAppStore(shell::AppStore& store, store::LocalDb* localDb = nullptr);
     const shell::AppStore* appStore() const;
+    // The lists and the editor over the session's entries (three-pane layout).
+    void bindEntries(const editing::EntryPipelineContext& context);
+    ThreePaneLayout* threePane() const { return m_wide; }
+    // Hands the open entry's waiting edit to the database now (closing, hiding, reloading).
+    void flushEntries();
 
     NotFoundScreen* notFoundScreen() const { return m_notFound; }
 
@@ -161,6 +191,7 @@ protected:
 
 private:
     void chooseLayout();
+    void placeEntryPanes();
     void showLocation(const shell::Location& location);
     void applyFeatures();
     void applySearchOpen(bool open);

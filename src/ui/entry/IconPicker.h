@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+
+namespace penlet::ui {
+
+// "Choose an icon": a modal panel over a dimmed backdrop with "Default" and every note icon.
+// Choosing a cell hands its name (or nothing for "Default") to the handler and closes.
+class IconPicker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(std::optional<QString>)>;
+
+    // Opens over `window`; the picker deletes itself when closed.
+    static IconPicker* open(QWidget* window, const std::optional<QString>& current, Handler onChoose);
+
+    QWidget* panel() const { return m_panel; }
+    void choose(const std::optional<QString>& icon);
+    void closePicker();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    IconPicker(QWidget* window, const std::optional<QString>& current, Handler onChoose);
+    void placePanel();
+
+    QWidget* m_panel;
+    Handler m_onChoose;
+};
+
+} // namespace penlet::ui

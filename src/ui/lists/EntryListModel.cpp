@@ -1,0 +1,171 @@
+#include "ui/lists/EntryListModel.h"
+
+#include "core/entries/EntryDates.h"
+#include "core/entries/EntryDisplay.h"
+#include "core/entries/EntryTitles.h"
+#include "core/entries/RelativeTime.h"
+#include "core/store/EntryRecord.h"
+
+using namespace Qt::StringLiterals;
+
+namespace penlet::ui {
+
+namespace {
+
+EntryListItem itemOf(const lists::ListRow& row, const QDateTime& now)
+{
+    EntryListItem item;
+    item.id = row.entry.id;
+    item.title =
+        entries::displayTitle(entries::extractNoteTitle(row.content), entries::LIST_ROW_TEXT_LIMITS.title);
+    item.subtitle = entries::displaySubtitle(entries::extractNoteSubtitle(row.content),
+                                             entries::LIST_ROW_TEXT_LIMITS.subtitle);
+    item.dated = row.entry.date.has_value();
+    if (item.dated) {
+        const entries::DayBadge badge = entries::entryDayBadge(*row.entry.date);
+        item.weekday = badge.weekday;
+        item.day = badge.day;
+    }
+    item.icon = row.entry.icon.value_or(u"file-text"_s);
+    item.age = entries::relativeTimeLabel(row.entry.updatedAt, now);
+    item.pinned = row.entry.isPinned();
+    item.trashed = !row.entry.isLive();
+    return item;
+}
+
+void appendGrouped(QList<EntryListItem>& items, const QList<lists::ListRow>& rows, const QDateTime& now)
+{
+    const auto groups = entries::groupEntriesByMonth(
+        rows, [](const lists::ListRow& row) { return row.entry.date.value_or(QString()); });
+    for (const auto& group : groups) {
+        // Notes have no date: they form one group without a heading.
+        const bool undated = !group.entries.isEmpty() && !group.entries.first().entry.date;
+        if (!undated) {
+            EntryListItem heading;
+            heading.kind = EntryListItem::Kind::Heading;
+            heading.heading = group.month;
+            items.append(heading);
+        }
+        for (const lists::ListRow& row : group.entries)
+            items.append(itemOf(row, now));
+    }
+}
+
+bool sameItems(const QList<EntryListItem>& a, const QList<EntryListItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].id != b[i].id || a[i].heading != b[i].heading)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void EntryListModel::setRows(const QList<lists::ListRow>& rows, bool trash, const QDateTime& now)
+{
+    QList<EntryListItem> items;
+    items.reserve(rows.size() + 16);
+    if (trash) {
+        QList<lists::ListRow> journal;
+        QList<lists::ListRow> notes;
+        for (const lists::ListRow& row : rows)
+            (row.entry.entryType == store::ENTRY_TYPE_JOURNAL ? journal : notes).append(row);
+        if (!journal.isEmpty()) {
+            EntryListItem heading;
+            heading.kind = EntryListItem::Kind::Heading;
+            heading.heading = u"Journal"_s;
+            items.append(heading);
+            appendGrouped(items, journal, now);
+        }
+        if (!notes.isEmpty()) {
+            EntryListItem heading;
+            heading.kind = EntryListItem::Kind::Heading;
+            heading.heading = u"Notes"_s;
+            items.append(heading);
+            for (const lists::ListRow& row : notes)
+                items.append(itemOf(row, now));
+        }
+    } else {
+        appendGrouped(items, rows, now);
+    }
+    if (sameItems(items, m_items)) {
+        m_items = std::move(items);
+        repaintAll();
+        return;
+    }
+    // Rows added at the end (a page) keep the view where it is.
+    if (items.size() > m_items.size() && sameItems(items.mid(0, m_items.size()), m_items) &&
+        !m_items.isEmpty()) {
+        const int first = static_cast<int>(m_items.size());
+        beginInsertRows({}, first, static_cast<int>(items.size()) - 1);
+        m_items = std::move(items);
+        endInsertRows();
+        return;
+    }
+    beginResetModel();
+    m_items = std::move(items);
+    endResetModel();
+}
+
+int EntryListModel::rowOfEntry(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items[i].kind == EntryListItem::Kind::Entry && m_items[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void EntryListModel::setOpenEntry(const QString& id)
+{
+    if (id == m_open)
+        return;
+    m_open = id;
+    repaintAll();
+}
+
+void EntryListModel::setBulkSelection(const QSet<QString>& ids)
+{
+    m_bulk = ids;
+    repaintAll();
+}
+
+void EntryListModel::setBulkMode(bool on)
+{
+    m_bulkMode = on;
+    if (!on)
+        m_bulk.clear();
+    repaintAll();
+}
+
+void EntryListModel::repaintAll()
+{
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_items.size()) - 1));
+}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const EntryListItem& item = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item.kind == EntryListItem::Kind::Heading
+                   ? item.heading
+                   : entries::entryAccessibleLabel(item.title, item.subtitle);
+    case ItemRole:
+        return index.row();
+    default:
+        return {};
+    }
+}
+
+} // namespace penlet::ui

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/editing/EntryPipeline.h"
+#include "core/lists/EntryActions.h"
+#include "core/lists/EntryListLoader.h"
+#include "core/shell/Location.h"
+#include "ui/common/MenuItem.h"
+
+#include <QCoroTask>
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class QToolButton;
+
+namespace penlet::ui {
+
+class EntryListModel;
+class EntryRowDelegate;
+
+// The list itself: rows by pointer (click, Ctrl+click, right-click) and by keyboard (Up/Down move,
+// Enter opens, Escape ends bulk mode).
+class EntryListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    using QListView::QListView;
+
+Q_SIGNALS:
+    void rowActivated(int row, Qt::KeyboardModifiers modifiers);
+    void rowMenuRequested(int row, const QPoint& globalPos);
+    void escapePressed();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The middle pane: the entries of the current section (journal, notes of a tag, pinned, trash),
+// page by page, with the header, the row menu, bulk mode and rename in place.
+class EntryListPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    EntryListPane(editing::EntryPipelineContext context, QWidget* parent = nullptr);
+
+    void setLocation(const shell::Location& location);
+    lists::EntryListLoader& loader() { return m_loader; }
+    EntryListView* view() const { return m_view; }
+    EntryListModel* model() const { return m_model; }
+    bool bulkMode() const;
+    // The header's title: the section, the tag, or "{n} selected" in bulk mode.
+    QString headerTitle() const;
+    void setBulkMode(bool on);
+    // The entry's row turns into a title field.
+    void startRename(const QString& id);
+    QLineEdit* renameField() const { return m_rename; }
+    // The items the row menu offers for a row (also used by tests).
+    MenuItems rowMenuItems(const QString& id);
+    // The items of the bulk menu.
+    MenuItems bulkMenuItems();
+    // The new-entry action of the window: a journal entry dated now, or a note with the tag.
+    QCoro::Task<void> createEntry();
+
+Q_SIGNALS:
+    void locationRequested(const shell::Location& location);
+    void collapseRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    lists::ListParams paramsFor(const shell::Location& location) const;
+    QString scrollKey() const;
+    void onLoaderChanged();
+    void onScrolled(int value);
+    void restyle();
+    void select(const QString& id);
+    void clearSelectionIf(const QStringList& ids);
+    void onRowActivated(int row, Qt::KeyboardModifiers modifiers);
+    void openRowMenu(int row, const QPoint& globalPos);
+    QCoro::Task<void> showRowMenu(QString id, QPoint globalPos);
+    void toggleBulk(const QString& id);
+    void updateHeader();
+    void finishRename(bool submit);
+    store::PinFilter pinScope() const;
+    QCoro::Task<void> movePin(QString id, store::PinDirection direction);
+    QCoro::Task<void> confirmTrash(QStringList ids, bool bulk);
+    QCoro::Task<void> confirmDeleteForever(QStringList ids, bool bulk);
+    QCoro::Task<void> runBulk(const char* failurePhrase,
+                              std::function<QCoro::Task<void>(QStringList)> action);
+    void pickIcon(QStringList ids, std::optional<QString> current, const char* failurePhrase);
+    void copyLink(const QString& id);
+
+    editing::EntryPipelineContext m_ctx;
+    lists::EntryListLoader m_loader;
+    lists::EntryActions m_actions;
+    shell::Location m_location;
+    EntryListModel* m_model;
+    EntryRowDelegate* m_delegate;
+    EntryListView* m_view;
+    QStackedLayout* m_body;
+    QWidget* m_spinnerPage;
+    QWidget* m_emptyPage;
+    QLabel* m_emptyTitle;
+    QLabel* m_emptyHint;
+    QLabel* m_title;
+    QLabel* m_count;
+    QToolButton* m_selectAll;
+    QToolButton* m_cancelBulk;
+    QToolButton* m_newEntry;
+    QToolButton* m_collapse;
+    QWidget* m_moreSpinner;
+    QLineEdit* m_rename;
+    QString m_renamingId;
+    QString m_lastRestoredKey;
+    bool m_restorePending = false;
+};
+
+} // namespace penlet::ui

@@ -1,0 +1,261 @@
+// Writing and keeping notes in the windowed app, against a real penlet-server on loopback and the
+// real Secret Service (the executable runs inside tests/support/with-secret-service).
+
+#include "SharedServerTest.h"
+
+#include "core/bridge/Connection.h"
+#include "core/editing/EntryPipeline.h"
+#include "core/keys/MasterKeySetup.h"
+#include "core/shell/AppSession.h"
+#include "core/store/EntryBody.h"
+#include "core/store/EntryRepository.h"
+#include "host/QuitSignals.h"
+#include "support/Await.h"
+#include "support/TempDir.h"
+#include "ui/editor/Editor.h"
+#include "ui/editor/EditorView.h"
+#include "ui/entry/MainPanel.h"
+#include "ui/frame/AppInterface.h"
+#include "ui/frame/AppRouter.h"
+#include "ui/frame/MainWindow.h"
+#include "ui/frame/RootFrame.h"
+#include "ui/lists/EntryListModel.h"
+#include "ui/lists/EntryListPane.h"
+#include "ui/theme/ThemeService.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace penlet::ui {
+namespace {
+
+using test::await;
+
+const QString PASSPHRASE = u"Quiet-Harbour-Lantern-42"_s;
+
+// One start of the application over a data folder: the session and the interface in the window.
+struct AppStart
+{
+    AppStart(const test::ServerProcess& server, const QString& dataDir, MainWindow& window)
+    {
+        shell::LaunchConfig config;
+        config.databaseDir = dataDir;
+        config.preferencesFile = dataDir + u"/preferences.json"_s;
+        config.backendUrl = QUrl(u"http://127.0.0.1:%1"_s.arg(server.port()));
+        config.backendKey = QString::fromStdString(server.key());
+        session = std::make_unique<shell::AppSession>(config);
+        app = std::make_unique<AppInterface>(window, *session, systemClock());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !session->auth.loading(); }, 20000));
+    }
+    ~AppStart()
+    {
+        app.reset();
+        session.reset();
+    }
+
+    // Signs in with the e-mailed code and sets up the master key, as a newcomer does.
+    void signUp(const test::ServerProcess& server, const QString& email)
+    {
+        EXPECT_FALSE(await(session->auth.requestOtp(email)).has_value());
+        const QString code = QString::fromStdString(server.latestCode(email.toStdString()));
+        EXPECT_FALSE(await(session->auth.verifyOtp(email, code)).has_value());
+        keys::MasterKeyState firstTime;
+        firstTime.kind = keys::MasterKeyState::Kind::FirstTime;
+        const keys::MasterKeySubmitResult result =
+            await(keys::submitMasterKey(session->masterKeyContext(), firstTime, PASSPHRASE, PASSPHRASE));
+        EXPECT_FALSE(result.error.has_value());
+    }
+
+    void go(const QString& location) { app->router().navigate(shell::Location::parse(location)); }
+    RootFrame& frame() { return app->frame(); }
+    EntryListPane* list() { return frame().threePane()->listPane(); }
+    MainPanel* panel() { return frame().threePane()->mainPanel(); }
+
+    template <typename Fn> auto onDb(Fn fn)
+    {
+        const bridge::DatabaseHandle db = await(session->localDb.getDb());
+        return await(db.job(std::move(fn)));
+    }
+
+    QString body(const QString& id)
+    {
+        const QByteArray key = session->app.masterKey()->view().toByteArray();
+        return onDb([id, key](bridge::Connection& c) {
+            const auto row = store::getEntryById(c, id);
+            return row ? store::readEntryContent(*row, key) : QString();
+        });
+    }
+
+    QString syncStatus(const QString& id)
+    {
+        return onDb([id](bridge::Connection& c) {
+            const auto row = store::getEntryById(c, id);
+            return row ? row->syncStatus : QString();
+        });
+    }
+
+    std::unique_ptr<shell::AppSession> session;
+    std::unique_ptr<AppInterface> app;
+};
+
+class KeepNotesTest : public test::SharedServerTest
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(1200, 780);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    std::unique_ptr<AppStart> start()
+    {
+        auto run = std::make_unique<AppStart>(*server, data.path(), window);
+        return run;
+    }
+
+    // A new note from the list's button, with the editor focused on its first line.
+    QString newNote(AppStart& run)
+    {
+        run.go(u"/notes"_s);
+        auto* button = run.list()->findChild<QToolButton*>();
+        for (QToolButton* b : run.list()->findChildren<QToolButton*>())
+            if (b->accessibleName() == u"New note" && b->isVisible())
+                button = b;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 10000));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return run.panel()->editor() != nullptr; }, 10000));
+        return run.panel()->pipeline().entry()->id;
+    }
+
+    QPlainTextEdit* editorView(AppStart& run) { return run.panel()->editor()->reactiveEditor()->view(); }
+
+    MainWindow window;
+    test::TempDir data;
+};
+
+TEST_F(KeepNotesTest, ANoteTypedThenQuitIsThereAfterARestartAndReachesTheServer)
+{
+    QString id;
+    {
+        auto run = start();
+        run->signUp(*server, u"keeper@example.org"_s);
+        id = newNote(*run);
+        QTest::keyClicks(editorView(*run), u"Groceries"_s);
+        QTest::keyClick(editorView(*run), Qt::Key_Return);
+        QTest::keyClicks(editorView(*run), u"eggs #shopping"_s);
+        // Quit at once, well within the save delay.
+    }
+    auto run = start();
+    run->go(u"/notes?id="_s + id);
+    EXPECT_EQ(run->body(id), u"# Groceries\neggs #shopping\n"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
+    EXPECT_EQ(run->panel()->pipeline().content(), u"# Groceries\neggs #shopping\n"_s);
+    // The app syncs by itself after the start.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->syncStatus(id) == u"synced"; }, 30000));
+    // The list shows it under its title.
+    EXPECT_GE(run->list()->model()->rowOfEntry(id), 0);
+    QTest::qWait(250);
+    window.grab().save(test::artifactPath(u"entries-three-pane-light.png"_s));
+    run->app->theme().state().setThemeMode(shell::ThemePreference::Dark);
+    QTest::qWait(50);
+    window.grab().save(test::artifactPath(u"entries-three-pane-dark.png"_s));
+    run->app->theme().state().setThemeMode(shell::ThemePreference::Light);
+
+    // Below 768 units one screen at a time: the list, then the entry with "Back".
+    window.resize(700, 780);
+    run->go(u"/notes"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run->frame().isThreePane(); }, 5000));
+    EXPECT_TRUE(run->list()->isVisible());
+    for (const auto mode : {shell::ThemePreference::Light, shell::ThemePreference::Dark}) {
+        run->app->theme().state().setThemeMode(mode);
+        const QString suffix = mode == shell::ThemePreference::Light ? u"light"_s : u"dark"_s;
+        run->go(u"/notes"_s);
+        QTest::qWait(50);
+        window.grab().save(test::artifactPath(u"entries-narrow-list-"_s + suffix + u".png"_s));
+        run->go(u"/notes?id="_s + id);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return run->panel()->isVisible() && run->panel()->editor(); }, 5000));
+        QTest::qWait(250);
+        window.grab().save(test::artifactPath(u"entries-narrow-entry-"_s + suffix + u".png"_s));
+    }
+    run->app->theme().state().setThemeMode(shell::ThemePreference::Light);
+    window.resize(1200, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->frame().isThreePane(); }, 5000));
+    EXPECT_TRUE(run->panel()->isVisible());
+}
+
+TEST_F(KeepNotesTest, EveryWayOfLeavingWritesTheWaitingEdit)
+{
+    auto run = start();
+    run->signUp(*server, u"leaver@example.org"_s);
+    const QString first = newNote(*run);
+    const QString second = newNote(*run);
+
+    // Another entry selected soon after a keystroke: the body goes to the entry it was typed in.
+    run->go(u"/notes?id="_s + first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
+    QTest::keyClick(editorView(*run), Qt::Key_End);
+    QTest::keyClicks(editorView(*run), u"One"_s);
+    QTest::qWait(100);
+    run->go(u"/notes?id="_s + second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->body(first) == u"# One\n"_s; }, 5000))
+        << run->body(first).toStdString();
+    EXPECT_EQ(run->body(second), u"# \n"_s);
+
+    // The window hidden within the save delay.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
+    QTest::keyClick(editorView(*run), Qt::Key_End);
+    QTest::keyClicks(editorView(*run), u"Two"_s);
+    window.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->body(second) == u"# Two\n"_s; }, 2000))
+        << run->body(second).toStdString();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The desktop asks the process to quit (SIGTERM): the same way out as closing the window.
+    host::QuitSignals signals;
+    bool quit = false;
+    QObject::connect(&signals, &host::QuitSignals::quitRequested, [&](int) {
+        run->app->flush();
+        quit = true;
+    });
+    QTest::keyClicks(editorView(*run), u" more"_s);
+    std::raise(SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->body(second) == u"# Two more\n"_s; }, 2000));
+}
+
+TEST_F(KeepNotesTest, TheTrashShowsAnEntryThatTakesNoInput)
+{
+    auto run = start();
+    run->signUp(*server, u"binner@example.org"_s);
+    const QString id = newNote(*run);
+    QTest::keyClicks(editorView(*run), u"Old"_s);
+    run->app->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->body(id) == u"# Old\n"_s; }, 5000));
+    run->onDb([id](bridge::Connection& c) { store::softDeleteEntry(c, systemClock(), id); });
+    run->session->entryChanges.publish(id);
+
+    run->go(u"/trash?id="_s + id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
+    EXPECT_TRUE(run->panel()->readOnly());
+    EXPECT_TRUE(run->panel()->toolbar()->isVisible());
+    QTest::keyClicks(editorView(*run), u"typed"_s);
+    QTest::keyClick(editorView(*run), Qt::Key_Return);
+    QTest::qWait(700);
+    EXPECT_EQ(run->body(id), u"# Old\n"_s);
+    EXPECT_FALSE(run->panel()->pipeline().isPending());
+    window.grab().save(test::artifactPath(u"entries-trash-light.png"_s));
+}
+
+} // namespace
+} // namespace penlet::ui

@@ -1,0 +1,245 @@
+// The entry list pane over a real database: rows, the row and bulk menus, rename in place, the
+// pinned moves, the keyboard and the scroll memory.
+
+#include "core/editing/EntryPipeline.h"
+#include "core/shell/UserRequests.h"
+#include "core/store/EntryBody.h"
+#include "core/store/EntryRepository.h"
+#include "core/store/EntrySave.h"
+#include "core/sync/EntryObservers.h"
+#include "support/OpenStore.h"
+#include "ui/lists/EntryListModel.h"
+#include "ui/lists/EntryListPane.h"
+#include "ui/theme/ThemeService.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace penlet::ui {
+namespace {
+
+// Answers every confirmation with yes and remembers what was asked.
+struct YesToEverything : shell::DialogSink
+{
+    QStringList asked;
+    void showDialog(quint64, const shell::DialogRequest& request, std::function<void(bool)> answer) override
+    {
+        asked.append(request.message);
+        answer(true);
+    }
+};
+
+class ListPaneTest : public test::OpenStore
+{
+protected:
+    void SetUp() override
+    {
+        OpenStore::SetUp();
+        shell::UserRequests::instance().setDialogSink(&dialogs);
+        pane = std::make_unique<EntryListPane>(
+            editing::EntryPipelineContext{localDb, app, observers, changes, clock, timers});
+        pane->resize(360, 700);
+        pane->show();
+        QObject::connect(pane.get(), &EntryListPane::locationRequested,
+                         [this](const shell::Location& location) { show(location); });
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        shell::UserRequests::instance().setDialogSink(nullptr);
+    }
+
+    void show(const shell::Location& location)
+    {
+        current = location;
+        pane->setLocation(location);
+        settle();
+    }
+
+    void settle()
+    {
+        test::await(pane->loader().settled());
+        QCoreApplication::processEvents();
+    }
+
+    QString add(const QString& body)
+    {
+        const QByteArray key = keyBytes;
+        ManualClock* c = &clock;
+        const QString id = onDb([=](bridge::Connection& db) {
+            const store::EntryRecord entry = store::createEntry(db, *c, std::nullopt, u"note"_s, key);
+            store::saveEntryBody(db, *c, entry.id, body, key);
+            return entry.id;
+        });
+        clock.advanceMs(1000);
+        return id;
+    }
+
+    store::EntryRecord row(const QString& id)
+    {
+        return *onDb([id](bridge::Connection& db) { return store::getEntryById(db, id); });
+    }
+
+    QStringList titles()
+    {
+        QStringList out;
+        for (int i = 0; i < pane->model()->rowCount(); ++i)
+            if (pane->model()->item(i).kind == EntryListItem::Kind::Entry)
+                out.append(pane->model()->item(i).title);
+        return out;
+    }
+
+    void press(const MenuItems& items, const QString& label)
+    {
+        for (const MenuItem& item : items)
+            if (item.label == label) {
+                item.onPress();
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << label.toStdString();
+    }
+
+    void clickRow(const QString& id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QModelIndex index = pane->model()->index(pane->model()->rowOfEntry(id));
+        pane->view()->scrollTo(index);
+        QTest::mouseClick(pane->view()->viewport(), Qt::LeftButton, modifiers,
+                          pane->view()->visualRect(index).center());
+    }
+
+    // Runs `act`, waits for the write it starts to reach the change feed, then for the list to
+    // follow it.
+    template <typename Act> void changeBy(Act act)
+    {
+        QSignalSpy published(&changes, &store::EntryChangeFeed::entriesChanged);
+        act();
+        ASSERT_TRUE(published.count() > 0 || published.wait(5000));
+        settle();
+    }
+
+    sync::EntryObservers observers;
+    YesToEverything dialogs;
+    ThemeService theme{preferences};
+    std::unique_ptr<EntryListPane> pane;
+    shell::Location current;
+};
+
+TEST_F(ListPaneTest, RenameInPlaceRewritesTheFirstLineOnlyWhenTheTitleChanged)
+{
+    const QString id = add(u"## **Plans**\nbody"_s);
+    show(shell::Location::parse(u"/notes"_s));
+    const QString stamp = row(id).updatedAt;
+
+    app.setRenamingEntryId(id);
+    QLineEdit* field = pane->renameField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible() && field->hasFocus(); }, 2000));
+    EXPECT_EQ(field->text(), u"Plans"_s);
+    EXPECT_EQ(field->accessibleName(), u"Rename note"_s);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_FALSE(app.renamingEntryId());
+
+    // The same title with blanks around it writes nothing.
+    app.setRenamingEntryId(id);
+    field->setText(u"  **Plans** "_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_EQ(row(id).updatedAt, stamp);
+
+    // The field shows the plain word; submitting it drops the emphasis, keeps the heading marker.
+    app.setRenamingEntryId(id);
+    field->setText(u"Plans"_s);
+    changeBy([&] { QTest::keyClick(field, Qt::Key_Return); });
+    EXPECT_EQ(store::readEntryContent(row(id), keyBytes), u"## Plans\nbody"_s);
+    EXPECT_EQ(titles(), QStringList{u"Plans"_s});
+}
+
+TEST_F(ListPaneTest, BulkTrashAndRestoreWithTheirConfirmations)
+{
+    const QString a = add(u"alpha"_s);
+    const QString b = add(u"beta"_s);
+    const QString c = add(u"gamma"_s);
+    show(shell::Location::parse(u"/notes?id="_s + a));
+
+    // Ctrl+click a second row while one is open: both are selected.
+    clickRow(b, Qt::ControlModifier);
+    EXPECT_TRUE(pane->bulkMode());
+    EXPECT_EQ(pane->headerTitle(), u"2 selected"_s);
+    changeBy([&] { press(pane->bulkMenuItems(), u"Move to Trash"_s); });
+    EXPECT_EQ(dialogs.asked.last(), u"Move 2 notes to Trash. After 30 days they're permanently deleted."_s);
+    EXPECT_FALSE(pane->bulkMode());
+    EXPECT_EQ(titles(), QStringList{u"gamma"_s});
+    EXPECT_TRUE(shell::selectedEntryId(current).isEmpty()); // the open entry was among them
+    EXPECT_TRUE(row(a).deletedAt && row(b).deletedAt);
+
+    show(shell::Location::parse(u"/trash"_s));
+    QStringList trashed = titles(); // trashed at one instant: either order
+    trashed.sort();
+    EXPECT_EQ(trashed, (QStringList{u"alpha"_s, u"beta"_s}));
+    press(pane->rowMenuItems(a), u"Select"_s);
+    clickRow(b);
+    changeBy([&] { press(pane->bulkMenuItems(), u"Restore"_s); });
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_FALSE(row(a).deletedAt || row(b).deletedAt);
+    Q_UNUSED(c);
+}
+
+TEST_F(ListPaneTest, PinnedEntriesMoveAmongThemselves)
+{
+    const QString a = add(u"alpha"_s);
+    const QString b = add(u"beta"_s);
+    add(u"gamma"_s);
+    show(shell::Location::parse(u"/notes"_s));
+    changeBy([&] { press(pane->rowMenuItems(a), u"Pin to top"_s); });
+    clock.advanceMs(1000);
+    changeBy([&] { press(pane->rowMenuItems(b), u"Pin to top"_s); });
+    EXPECT_EQ(titles(), (QStringList{u"beta"_s, u"alpha"_s, u"gamma"_s}));
+    EXPECT_TRUE(pane->model()->item(pane->model()->rowOfEntry(a)).pinned);
+
+    const lists::PinnedNeighbours neighbours =
+        test::await(lists::EntryActions(localDb, app, changes, clock)
+                        .pinnedNeighbours(a, store::PinFilter{u"note"_s, {}}));
+    EXPECT_TRUE(neighbours.above);
+    EXPECT_FALSE(neighbours.below);
+    changeBy([&] {
+        test::await(lists::EntryActions(localDb, app, changes, clock)
+                        .movePin(a, store::PinDirection::Up, store::PinFilter{u"note"_s, {}}));
+    });
+    EXPECT_EQ(titles(), (QStringList{u"alpha"_s, u"beta"_s, u"gamma"_s}));
+
+    show(shell::Location::parse(u"/pinned"_s));
+    EXPECT_EQ(titles(), (QStringList{u"alpha"_s, u"beta"_s}));
+}
+
+TEST_F(ListPaneTest, KeyboardMovesAndOpensAndTheScrollIsRemembered)
+{
+    for (int i = 0; i < 80; ++i)
+        add(u"note %1"_s.arg(i));
+    show(shell::Location::parse(u"/notes"_s));
+    EXPECT_EQ(pane->model()->rowCount(), 30);
+
+    pane->view()->setFocus();
+    pane->view()->setCurrentIndex(pane->model()->index(0));
+    QTest::keyClick(pane->view(), Qt::Key_Down);
+    QTest::keyClick(pane->view(), Qt::Key_Return);
+    EXPECT_EQ(shell::selectedEntryId(current), pane->model()->item(1).id);
+
+    // Scrolling near the end loads the next page; the offset is kept per section.
+    QScrollBar* bar = pane->view()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_EQ(pane->model()->rowCount(), 60);
+    bar->setValue(900);
+    show(shell::Location::parse(u"/journal"_s));
+    show(shell::Location::parse(u"/notes"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 900; }, 2000)) << bar->value();
+    pane->grab().save(test::artifactPath(u"entries-list-pane-light.png"_s));
+}
+
+} // namespace
+} // namespace penlet::ui
