@@ -4,6 +4,7 @@
 #include "auth/Jwt.h"
 #include "mail/MailDispatch.h"
 #include "storage/Database.h"
+#include "util/BoundedJson.h"
 #include "util/Crypto.h"
 #include "util/Log.h"
 #include "util/Text.h"
@@ -41,8 +42,8 @@ bool validEmail(const std::string& email)
 
 std::optional<json> parseObject(const Request& request)
 {
-    auto body = json::parse(request.body(), nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    auto body = boundedjson::parse(request.body(), boundedjson::authBody);
+    if (!body || !body->is_object())
         return std::nullopt;
     return body;
 }
