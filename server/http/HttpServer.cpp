@@ -165,6 +165,14 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
                                         std::string(R"({"code":"unexpected_failure","message":"Internal error"})"));
             response.keep_alive(request.keep_alive());
             response.prepare_payload();
+            if (request.method() == http::verb::head) {
+                // HEAD announces the length a GET would send, but any body bytes would be read
+                // as the start of the next answer on this connection.
+                const auto length = response.body().size();
+                response.body().clear();
+                if (response.has_content_length())
+                    response.content_length(length);
+            }
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             log::request(request.method_string(), pathOnly(request.target()), response.result_int(), ms);

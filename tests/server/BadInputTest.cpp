@@ -7,6 +7,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <sys/resource.h>
 
@@ -179,4 +181,35 @@ TEST(ServerBadInputTest, HostileJsonIsBoundedWhereverItEnters)
                                   {{"Prefer", "return=representation"}});
     ASSERT_EQ(kept.status, 201) << kept.body.substr(0, 200);
     EXPECT_EQ(kept.json()[0]["kdf_params"], json::parse(manyKeys(500)));
+}
+
+TEST(ServerBadInputTest, HeadAnswersCarryNoBodySoTheConnectionStaysInStep)
+{
+    ServerProcess server;
+    Client client(server);
+    const Session me = client.signIn("head@example.org");
+    for (const std::string target : {"/health", "/rest/v1/app_settings", "/auth/v1/user", "/nowhere"}) {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())});
+        namespace http = boost::beast::http;
+        http::request<http::empty_body> head{http::verb::head, target, 11};
+        head.set(http::field::host, "127.0.0.1");
+        head.set("apikey", server.key());
+        head.set(http::field::authorization, "Bearer " + me.accessToken);
+        http::request<http::empty_body> get{http::verb::get, "/health", 11};
+        get.set(http::field::host, "127.0.0.1");
+        http::write(socket, head);
+        http::write(socket, get);
+        boost::beast::flat_buffer buffer;
+        http::response_parser<http::string_body> first;
+        first.skip(true); // an answer to HEAD has no body, whatever its Content-Length says
+        http::read(socket, buffer, first);
+        http::response_parser<http::string_body> second;
+        boost::system::error_code ec;
+        http::read(socket, buffer, second, ec);
+        ASSERT_FALSE(ec) << target << ": " << ec.message();
+        EXPECT_EQ(second.get().result_int(), 200u) << target;
+        EXPECT_EQ(second.get().body(), R"({"status":"ok"})") << target;
+    }
 }
