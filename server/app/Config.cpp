@@ -97,6 +97,8 @@ const std::vector<Option>& options()
         {"--otp-rate-limit", "PENLET_SERVER_OTP_RATE_LIMIT", true, intSetter(&Config::otpRateLimit, 1, 1000000)},
         {"--verify-rate-limit", "PENLET_SERVER_VERIFY_RATE_LIMIT", true, intSetter(&Config::verifyRateLimit, 1, 1000000)},
         {"--token-rate-limit", "PENLET_SERVER_TOKEN_RATE_LIMIT", true, intSetter(&Config::tokenRateLimit, 1, 1000000)},
+        {"--refresh-reuse-interval", "PENLET_SERVER_REFRESH_REUSE_INTERVAL", true,
+         intSetter(&Config::refreshReuseIntervalSeconds, 0, 3600)},
     };
     return all;
 }
@@ -189,6 +191,8 @@ Options (each also read from the environment variable shown):
   --otp-rate-limit N         code requests per client address per 5 minutes (default 30)
   --verify-rate-limit N      code checks per client address per 5 minutes (default 30)
   --token-rate-limit N       session refreshes per client address per 5 minutes (default 150)
+  --refresh-reuse-interval SECONDS   a used refresh token is honoured again for this long; a later
+                             reuse ends its session as stolen (default 10)
   --help                     show this text
 
 Without --dev and without --smtp-url the server refuses to start: it could never deliver a code.

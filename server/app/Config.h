@@ -28,6 +28,9 @@ struct Config {
     int otpRateLimit = 30;
     int verifyRateLimit = 30;
     int tokenRateLimit = 150;
+    // A rotated refresh token may be used again this long after its first use (two processes
+    // sharing one stored session); a later reuse is taken as theft and ends the session.
+    int refreshReuseIntervalSeconds = 10;
 };
 
 struct ParseResult {

@@ -84,7 +84,8 @@ int run(const Config& config)
     realtime::Hub hub;
     auth::AuthStore store(db);
     auth::Identity identity(secrets, store);
-    auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool);
+    auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool,
+                                  [&hub](const std::string& userId) { hub.sessionsEnded(userId); });
     rest::RestHandler restHandler(db, identity, hub);
     Router router(identity, authHandler, restHandler);
     {

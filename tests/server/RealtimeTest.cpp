@@ -11,7 +11,7 @@ namespace {
 
 class ServerRealtimeTest : public ::testing::Test {
 protected:
-    ServerProcess server;
+    ServerProcess server{{"--resend-interval", "0"}}; // one user may sign in on two devices
     Client client{server};
     Session ann = client.signIn("ann@example.org");
     Session eve = client.signIn("eve@example.org");
@@ -163,4 +163,25 @@ TEST_F(ServerRealtimeTest, HandshakeNeedsTheKey)
         EXPECT_EQ(r.status, 401) << query;
         EXPECT_TRUE(r.json().contains("error"));
     }
+}
+
+TEST_F(ServerRealtimeTest, SigningOutEndsTheChannelsJoinedWithThatSession)
+{
+    const Session annElsewhere = client.signIn("ann@example.org");
+    auto ended = subscribe(ann, ann.userId);
+    auto kept = subscribe(annElsewhere, ann.userId);
+    const auto out = client.raw("POST", "/auth/v1/logout?scope=local",
+                                {{"apikey", server.key()}, {"Authorization", "Bearer " + ann.accessToken}});
+    ASSERT_EQ(out.status, 204);
+
+    const json system = ended->receiveEvent("system");
+    EXPECT_EQ(system[4]["status"], "error");
+    EXPECT_EQ(system[4]["extension"], "system");
+    EXPECT_EQ(ended->receive()[3], "phx_close");
+
+    const std::string row = insert(annElsewhere, "after-signout");
+    EXPECT_EQ(kept->receiveEvent("postgres_changes")[4]["data"]["record"]["id"], row);
+    // The ended channel hears nothing more: the heartbeat's reply is the next frame.
+    ended->send(json::array({nullptr, "9", "phoenix", "heartbeat", json::object()}));
+    EXPECT_EQ(ended->receive()[1], "9");
 }
