@@ -78,6 +78,8 @@ const std::vector<Option>& options()
         {"--site-url", "PENLET_SERVER_SITE_URL", true, [](Config& c, const std::string& v) { c.siteUrl = v; return true; }},
         {"--smtp-url", "PENLET_SERVER_SMTP_URL", true, [](Config& c, const std::string& v) { c.smtpUrl = v; return true; }},
         {"--smtp-from", "PENLET_SERVER_SMTP_FROM", true, [](Config& c, const std::string& v) { c.smtpFrom = v; return true; }},
+        {"--smtp-allow-plaintext", "PENLET_SERVER_SMTP_ALLOW_PLAINTEXT", false,
+         [](Config& c, const std::string& v) { c.smtpAllowPlaintext = truthy(v); return true; }},
         {"--dev", "PENLET_SERVER_DEV", false, [](Config& c, const std::string& v) { c.dev = truthy(v); return true; }},
         {"--outbox", "PENLET_SERVER_OUTBOX", true, [](Config& c, const std::string& v) { c.outboxDir = v; return true; }},
         {"--max-body-bytes", "PENLET_SERVER_MAX_BODY_BYTES", true,
@@ -177,8 +179,12 @@ Options (each also read from the environment variable shown):
                              is generated on first start and kept in DIR/publishable_key)
   --site-url URL             the web site named in sign-in mails (PENLET_SERVER_SITE_URL)
   --smtp-url URL             send mail through this SMTP server, e.g. smtps://user:pass@host:465
-                             (PENLET_SERVER_SMTP_URL)
+                             (PENLET_SERVER_SMTP_URL; prefer the variable: the command line of a
+                             process is visible to every user); smtp:// must upgrade with STARTTLS
   --smtp-from ADDRESS        sender address of sign-in mails (PENLET_SERVER_SMTP_FROM)
+  --smtp-allow-plaintext     let smtp:// go on without TLS when the server offers no STARTTLS;
+                             password and codes then cross the network in the clear
+                             (PENLET_SERVER_SMTP_ALLOW_PLAINTEXT=1)
   --dev                      development mode: mails go to an outbox folder (one file each) and one
                              console line (PENLET_SERVER_DEV=1)
   --outbox DIR               the outbox folder in --dev mode (PENLET_SERVER_OUTBOX, default DIR/outbox)

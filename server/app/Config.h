@@ -15,6 +15,8 @@ struct Config {
     std::string siteUrl = "http://localhost:3000";
     std::string smtpUrl;
     std::string smtpFrom;
+    // smtp:// upgrades with STARTTLS and refuses to go on in the clear unless this is set.
+    bool smtpAllowPlaintext = false;
     bool dev = false;
     std::string outboxDir; // empty: <data>/outbox
 

@@ -77,7 +77,9 @@ int run(const Config& config)
         mailer = std::make_unique<DevOutbox>(outbox);
         log::info("development mode: sign-in mails go to " + outbox);
     } else {
-        mailer = std::make_unique<SmtpMailer>(config.smtpUrl, config.smtpFrom);
+        mailer = std::make_unique<SmtpMailer>(config.smtpUrl, config.smtpFrom, config.smtpAllowPlaintext);
+        if (config.smtpAllowPlaintext)
+            log::info("SMTP may go on without TLS (--smtp-allow-plaintext)");
     }
 
     boost::asio::thread_pool mailPool(2);
