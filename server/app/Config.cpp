@@ -1,5 +1,8 @@
 #include "app/Config.h"
 
+#include "http/ClientAddress.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -32,6 +35,21 @@ bool parseListen(const std::string& text, Config& c)
         host = host.substr(1, host.size() - 2);
     c.listenHost = host;
     c.listenPort = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+bool parseAddressList(const std::string& text, Config& c)
+{
+    c.trustedProxies.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const auto address = canonicalAddress(std::string_view(text).substr(start, comma - start));
+        if (!address)
+            return false;
+        c.trustedProxies.push_back(*address);
+        start = comma + 1;
+    }
     return true;
 }
 
@@ -99,6 +117,8 @@ const std::vector<Option>& options()
         {"--otp-rate-limit", "PENLET_SERVER_OTP_RATE_LIMIT", true, intSetter(&Config::otpRateLimit, 1, 1000000)},
         {"--verify-rate-limit", "PENLET_SERVER_VERIFY_RATE_LIMIT", true, intSetter(&Config::verifyRateLimit, 1, 1000000)},
         {"--token-rate-limit", "PENLET_SERVER_TOKEN_RATE_LIMIT", true, intSetter(&Config::tokenRateLimit, 1, 1000000)},
+        {"--trusted-proxies", "PENLET_SERVER_TRUSTED_PROXIES", true,
+         [](Config& c, const std::string& v) { return v.empty() ? (c.trustedProxies.clear(), true) : parseAddressList(v, c); }},
         {"--refresh-reuse-interval", "PENLET_SERVER_REFRESH_REUSE_INTERVAL", true,
          intSetter(&Config::refreshReuseIntervalSeconds, 0, 3600)},
     };
@@ -197,6 +217,8 @@ Options (each also read from the environment variable shown):
   --otp-rate-limit N         code requests per client address per 5 minutes (default 30)
   --verify-rate-limit N      code checks per client address per 5 minutes (default 30)
   --token-rate-limit N       session refreshes per client address per 5 minutes (default 150)
+  --trusted-proxies A[,B..]  reverse proxies whose X-Forwarded-For names the client address for
+                             the rate limits (PENLET_SERVER_TRUSTED_PROXIES, default none)
   --refresh-reuse-interval SECONDS   a used refresh token is honoured again for this long; a later
                              reuse ends its session as stolen (default 10)
   --help                     show this text

@@ -1,5 +1,6 @@
 #include "http/HttpServer.h"
 
+#include "http/ClientAddress.h"
 #include "realtime/PhoenixSocket.h"
 #include "util/Log.h"
 
@@ -11,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include <chrono>
 
@@ -79,8 +81,7 @@ asio::awaitable<void> HttpServer::acceptLoop()
 asio::awaitable<void> HttpServer::session(tcp::socket socket)
 {
     boost::system::error_code ec;
-    ClientInfo client;
-    client.address = socket.remote_endpoint(ec).address().to_string();
+    const std::string peer = socket.remote_endpoint(ec).address().to_string();
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     try {
@@ -151,6 +152,13 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
                 co_await phoenix->run();
                 co_return;
             }
+
+            std::string forwardedFor;
+            if (!m_config.trustedProxies.empty())
+                for (const auto& field : boost::make_iterator_range(request.equal_range("X-Forwarded-For")))
+                    forwardedFor += (forwardedFor.empty() ? "" : ",") + std::string(field.value());
+            ClientInfo client;
+            client.address = clientAddress(peer, forwardedFor, m_config.trustedProxies);
 
             Response response;
             bool failed = false;

@@ -260,6 +260,32 @@ TEST(ServerAuthTest, ReplayedRefreshTokenEndsTheSessionOnlyAfterTheReuseWindow)
     }
 }
 
+TEST(ServerAuthTest, ForwardedAddressCountsOnlyFromATrustedProxy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool separateBuckets;
+    };
+    const Case cases[] = {
+        {{"--otp-rate-limit", "2"}, false},
+        {{"--otp-rate-limit", "2", "--trusted-proxies", "10.9.9.9,127.0.0.1"}, true},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server(c.args);
+        Client client(server);
+        const auto otpFrom = [&](const std::string& address, int n) {
+            Headers h = client.authHeaders();
+            h.emplace_back("X-Forwarded-For", "203.0.113.7, " + address);
+            return client.raw("POST", "/auth/v1/otp", h,
+                              json{{"email", "p" + std::to_string(n) + "@example.org"}}.dump());
+        };
+        EXPECT_EQ(otpFrom("198.51.100.1", 1).status, 200);
+        EXPECT_EQ(otpFrom("198.51.100.1", 2).status, 200);
+        EXPECT_EQ(otpFrom("198.51.100.1", 3).status, 429);
+        EXPECT_EQ(otpFrom("198.51.100.2", 4).status, c.separateBuckets ? 200 : 429);
+    }
+}
+
 TEST(ServerAuthTest, UserAndLogoutRefuseTheSameTokensAlike)
 {
     ServerProcess server;
