@@ -206,7 +206,8 @@ Options (each also read from the environment variable shown):
                              password and codes then cross the network in the clear
                              (PENLET_SERVER_SMTP_ALLOW_PLAINTEXT=1)
   --dev                      development mode: mails go to an outbox folder (one file each) and one
-                             console line (PENLET_SERVER_DEV=1)
+                             console line, and POST /dev/v1/clock {"advance_seconds":N} moves the
+                             server's clock forward for tests (PENLET_SERVER_DEV=1)
   --outbox DIR               the outbox folder in --dev mode (PENLET_SERVER_OUTBOX, default DIR/outbox)
   --max-body-bytes N         largest request body (default 8388608)
   --request-timeout-ms N     time allowed to send one request (default 30000)

@@ -89,7 +89,7 @@ int run(const Config& config)
     auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool,
                                   [&hub](const std::string& userId) { hub.sessionsEnded(userId); });
     rest::RestHandler restHandler(db, identity, hub);
-    Router router(identity, authHandler, restHandler);
+    Router router(identity, authHandler, restHandler, config.dev);
     {
         boost::asio::io_context io(1);
         HttpServer server(io, config, router, identity, hub);

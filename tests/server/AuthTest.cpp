@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <thread>
 
 using namespace penlet::test;
 using nlohmann::json;
@@ -81,7 +80,7 @@ TEST(ServerAuthTest, CodesExpire)
     ServerProcess server({"--code-lifetime", "1"});
     Client client(server);
     ASSERT_EQ(client.otp("late@example.org").status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(advanceClock(server, 2), 200);
     EXPECT_EQ(client.verify("late@example.org", server.latestCode("late@example.org")).status, 403);
 }
 
@@ -226,9 +225,10 @@ TEST(ServerAuthTest, ReplayedRefreshTokenEndsTheSessionOnlyAfterTheReuseWindow)
 {
     struct Case {
         const char* interval;
+        int secondsBeforeReplay;
         bool sessionSurvives;
     };
-    for (const Case c : {Case{"10", true}, Case{"0", false}}) {
+    for (const Case c : {Case{"10", 0, true}, Case{"0", 0, false}, Case{"10", 11, false}}) {
         ServerProcess server({"--refresh-reuse-interval", c.interval});
         Client client(server);
         const Session s = client.signIn("twice@example.org");
@@ -238,6 +238,7 @@ TEST(ServerAuthTest, ReplayedRefreshTokenEndsTheSessionOnlyAfterTheReuseWindow)
         };
         const auto first = refresh(s.refreshToken);
         ASSERT_EQ(first.status, 200) << first.body;
+        ASSERT_EQ(advanceClock(server, c.secondsBeforeReplay), 200);
         const auto replay = refresh(s.refreshToken);
         const auto later = refresh(first.json()["refresh_token"]);
         const auto user = client.raw("GET", "/auth/v1/user",
