@@ -1,5 +1,8 @@
 #include "app/Config.h"
 
+#include "http/ClientAddress.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -32,6 +35,21 @@ bool parseListen(const std::string& text, Config& c)
         host = host.substr(1, host.size() - 2);
     c.listenHost = host;
     c.listenPort = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+bool parseAddressList(const std::string& text, Config& c)
+{
+    c.trustedProxies.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const auto address = canonicalAddress(std::string_view(text).substr(start, comma - start));
+        if (!address)
+            return false;
+        c.trustedProxies.push_back(*address);
+        start = comma + 1;
+    }
     return true;
 }
 
@@ -78,6 +96,8 @@ const std::vector<Option>& options()
         {"--site-url", "PENLET_SERVER_SITE_URL", true, [](Config& c, const std::string& v) { c.siteUrl = v; return true; }},
         {"--smtp-url", "PENLET_SERVER_SMTP_URL", true, [](Config& c, const std::string& v) { c.smtpUrl = v; return true; }},
         {"--smtp-from", "PENLET_SERVER_SMTP_FROM", true, [](Config& c, const std::string& v) { c.smtpFrom = v; return true; }},
+        {"--smtp-allow-plaintext", "PENLET_SERVER_SMTP_ALLOW_PLAINTEXT", false,
+         [](Config& c, const std::string& v) { c.smtpAllowPlaintext = truthy(v); return true; }},
         {"--dev", "PENLET_SERVER_DEV", false, [](Config& c, const std::string& v) { c.dev = truthy(v); return true; }},
         {"--outbox", "PENLET_SERVER_OUTBOX", true, [](Config& c, const std::string& v) { c.outboxDir = v; return true; }},
         {"--max-body-bytes", "PENLET_SERVER_MAX_BODY_BYTES", true,
@@ -97,6 +117,10 @@ const std::vector<Option>& options()
         {"--otp-rate-limit", "PENLET_SERVER_OTP_RATE_LIMIT", true, intSetter(&Config::otpRateLimit, 1, 1000000)},
         {"--verify-rate-limit", "PENLET_SERVER_VERIFY_RATE_LIMIT", true, intSetter(&Config::verifyRateLimit, 1, 1000000)},
         {"--token-rate-limit", "PENLET_SERVER_TOKEN_RATE_LIMIT", true, intSetter(&Config::tokenRateLimit, 1, 1000000)},
+        {"--trusted-proxies", "PENLET_SERVER_TRUSTED_PROXIES", true,
+         [](Config& c, const std::string& v) { return v.empty() ? (c.trustedProxies.clear(), true) : parseAddressList(v, c); }},
+        {"--refresh-reuse-interval", "PENLET_SERVER_REFRESH_REUSE_INTERVAL", true,
+         intSetter(&Config::refreshReuseIntervalSeconds, 0, 3600)},
     };
     return all;
 }
@@ -175,10 +199,15 @@ Options (each also read from the environment variable shown):
                              is generated on first start and kept in DIR/publishable_key)
   --site-url URL             the web site named in sign-in mails (PENLET_SERVER_SITE_URL)
   --smtp-url URL             send mail through this SMTP server, e.g. smtps://user:pass@host:465
-                             (PENLET_SERVER_SMTP_URL)
+                             (PENLET_SERVER_SMTP_URL; prefer the variable: the command line of a
+                             process is visible to every user); smtp:// must upgrade with STARTTLS
   --smtp-from ADDRESS        sender address of sign-in mails (PENLET_SERVER_SMTP_FROM)
+  --smtp-allow-plaintext     let smtp:// go on without TLS when the server offers no STARTTLS;
+                             password and codes then cross the network in the clear
+                             (PENLET_SERVER_SMTP_ALLOW_PLAINTEXT=1)
   --dev                      development mode: mails go to an outbox folder (one file each) and one
-                             console line (PENLET_SERVER_DEV=1)
+                             console line, and POST /dev/v1/clock {"advance_seconds":N} moves the
+                             server's clock forward for tests (PENLET_SERVER_DEV=1)
   --outbox DIR               the outbox folder in --dev mode (PENLET_SERVER_OUTBOX, default DIR/outbox)
   --max-body-bytes N         largest request body (default 8388608)
   --request-timeout-ms N     time allowed to send one request (default 30000)
@@ -189,6 +218,10 @@ Options (each also read from the environment variable shown):
   --otp-rate-limit N         code requests per client address per 5 minutes (default 30)
   --verify-rate-limit N      code checks per client address per 5 minutes (default 30)
   --token-rate-limit N       session refreshes per client address per 5 minutes (default 150)
+  --trusted-proxies A[,B..]  reverse proxies whose X-Forwarded-For names the client address for
+                             the rate limits (PENLET_SERVER_TRUSTED_PROXIES, default none)
+  --refresh-reuse-interval SECONDS   a used refresh token is honoured again for this long; a later
+                             reuse ends its session as stolen (default 10)
   --help                     show this text
 
 Without --dev and without --smtp-url the server refuses to start: it could never deliver a code.

@@ -15,6 +15,8 @@ struct Config {
     std::string siteUrl = "http://localhost:3000";
     std::string smtpUrl;
     std::string smtpFrom;
+    // smtp:// upgrades with STARTTLS and refuses to go on in the clear unless this is set.
+    bool smtpAllowPlaintext = false;
     bool dev = false;
     std::string outboxDir; // empty: <data>/outbox
 
@@ -28,6 +30,11 @@ struct Config {
     int otpRateLimit = 30;
     int verifyRateLimit = 30;
     int tokenRateLimit = 150;
+    // Canonical addresses whose X-Forwarded-For is believed (a reverse proxy in front). Default none.
+    std::vector<std::string> trustedProxies;
+    // A rotated refresh token may be used again this long after its first use (two processes
+    // sharing one stored session); a later reuse is taken as theft and ends the session.
+    int refreshReuseIntervalSeconds = 10;
 };
 
 struct ParseResult {

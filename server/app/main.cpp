@@ -77,16 +77,19 @@ int run(const Config& config)
         mailer = std::make_unique<DevOutbox>(outbox);
         log::info("development mode: sign-in mails go to " + outbox);
     } else {
-        mailer = std::make_unique<SmtpMailer>(config.smtpUrl, config.smtpFrom);
+        mailer = std::make_unique<SmtpMailer>(config.smtpUrl, config.smtpFrom, config.smtpAllowPlaintext);
+        if (config.smtpAllowPlaintext)
+            log::info("SMTP may go on without TLS (--smtp-allow-plaintext)");
     }
 
     boost::asio::thread_pool mailPool(2);
     realtime::Hub hub;
     auth::AuthStore store(db);
     auth::Identity identity(secrets, store);
-    auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool);
+    auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool,
+                                  [&hub](const std::string& userId) { hub.sessionsEnded(userId); });
     rest::RestHandler restHandler(db, identity, hub);
-    Router router(identity, authHandler, restHandler);
+    Router router(identity, authHandler, restHandler, config.dev);
     {
         boost::asio::io_context io(1);
         HttpServer server(io, config, router, identity, hub);

@@ -4,6 +4,7 @@
 #include "auth/Jwt.h"
 #include "mail/MailDispatch.h"
 #include "storage/Database.h"
+#include "util/BoundedJson.h"
 #include "util/Crypto.h"
 #include "util/Log.h"
 #include "util/Text.h"
@@ -41,8 +42,8 @@ bool validEmail(const std::string& email)
 
 std::optional<json> parseObject(const Request& request)
 {
-    auto body = json::parse(request.body(), nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+    auto body = boundedjson::parse(request.body(), boundedjson::authBody);
+    if (!body || !body->is_object())
         return std::nullopt;
     return body;
 }
@@ -76,11 +77,12 @@ Response rateLimited(const Request& request)
 } // namespace
 
 AuthHandler::AuthHandler(const Config& config, const Secrets& secrets, AuthStore& store, const Identity& identity,
-                         Mailer& mailer, boost::asio::thread_pool& pool)
+                         Mailer& mailer, boost::asio::thread_pool& pool, SessionsEnded sessionsEnded)
     : m_config(config), m_secrets(secrets), m_store(store), m_identity(identity), m_mailer(mailer), m_pool(pool),
       m_otpLimiter(config.otpRateLimit, std::chrono::seconds(300), burstFor(config.otpRateLimit)),
       m_verifyLimiter(config.verifyRateLimit, std::chrono::seconds(300), burstFor(config.verifyRateLimit)),
-      m_tokenLimiter(config.tokenRateLimit, std::chrono::seconds(300), burstFor(config.tokenRateLimit))
+      m_tokenLimiter(config.tokenRateLimit, std::chrono::seconds(300), burstFor(config.tokenRateLimit)),
+      m_sessionsEnded(std::move(sessionsEnded))
 {
 }
 
@@ -247,8 +249,23 @@ Response AuthHandler::refresh(const Request& request, const Target& target)
     const auto stored = m_store.refreshToken(hash);
     if (!stored)
         return errorResponse(request, 400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-    if (stored->used || !m_store.markRefreshTokenUsed(hash))
+    if (stored->used || !m_store.markRefreshTokenUsed(hash)) {
+        // Just rotated: another process holding the same stored session refreshed at the same
+        // time. It gets a token of its own on the session.
+        if (time::nowSeconds() < stored->usedAt + m_config.refreshReuseIntervalSeconds) {
+            if (const auto user = m_store.userById(stored->userId)) {
+                Response r = issueSession(request, *user, stored->sessionId);
+                tx.commit();
+                return r;
+            }
+        }
+        // Later, a used token means two parties hold it and one of them stole it: whoever
+        // refreshed first must not keep the session.
+        m_store.deleteSession(stored->sessionId);
+        tx.commit();
+        m_sessionsEnded(stored->userId);
         return errorResponse(request, 400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+    }
     const auto user = m_store.userById(stored->userId);
     if (!user)
         return errorResponse(request, 400, "session_not_found", "Invalid Refresh Token: No Valid Session Found");
@@ -294,37 +311,7 @@ Response AuthHandler::issueSession(const Request& request, const User& user, con
     return r;
 }
 
-Response AuthHandler::logout(const Request& request, const Target& target)
-{
-    std::string scope = "global";
-    if (const auto* s = findParam(target.params, "scope"))
-        scope = *s;
-    const auto token = Identity::bearerToken(request);
-    if (!token)
-        return errorResponse(request, 401, "no_authorization", "This endpoint requires a valid Bearer token");
-    const auto check = m_identity.checkToken(*token);
-    if (check.outcome == TokenOutcome::Anonymous)
-        return errorResponse(request, 403, "bad_jwt",
-                             "invalid JWT: unable to parse or verify signature, invalid claim: missing sub claim");
-    if (check.outcome == TokenOutcome::Invalid && !check.sessionMissing)
-        return errorResponse(request, 403, "bad_jwt",
-                             "invalid JWT: unable to parse or verify signature, " + check.verified.detail);
-    if (scope != "global" && scope != "local" && scope != "others")
-        return errorResponse(request, 400, "validation_failed", "Unsupported logout scope \"" + scope + "\"");
-    if (!check.sessionMissing) {
-        if (scope == "global")
-            m_store.deleteSessionsOfUser(check.caller.userId, std::string());
-        else if (scope == "local")
-            m_store.deleteSession(check.caller.sessionId);
-        else
-            m_store.deleteSessionsOfUser(check.caller.userId, check.caller.sessionId);
-    }
-    Response r = makeResponse(request, http::status::no_content);
-    echoApiVersion(request, r);
-    return r;
-}
-
-Response AuthHandler::currentUser(const Request& request)
+std::variant<Caller, Response> AuthHandler::requireCaller(const Request& request) const
 {
     const auto token = Identity::bearerToken(request);
     if (!token)
@@ -338,7 +325,38 @@ Response AuthHandler::currentUser(const Request& request)
     if (check.outcome == TokenOutcome::Invalid)
         return errorResponse(request, 403, "bad_jwt",
                              "invalid JWT: unable to parse or verify signature, " + check.verified.detail);
-    const auto user = m_store.userById(check.caller.userId);
+    return check.caller;
+}
+
+Response AuthHandler::logout(const Request& request, const Target& target)
+{
+    std::string scope = "global";
+    if (const auto* s = findParam(target.params, "scope"))
+        scope = *s;
+    auto caller = requireCaller(request);
+    if (auto* refused = std::get_if<Response>(&caller))
+        return std::move(*refused);
+    const Caller& who = std::get<Caller>(caller);
+    if (scope != "global" && scope != "local" && scope != "others")
+        return errorResponse(request, 400, "validation_failed", "Unsupported logout scope \"" + scope + "\"");
+    if (scope == "global")
+        m_store.deleteSessionsOfUser(who.userId, std::string());
+    else if (scope == "local")
+        m_store.deleteSession(who.sessionId);
+    else
+        m_store.deleteSessionsOfUser(who.userId, who.sessionId);
+    m_sessionsEnded(who.userId);
+    Response r = makeResponse(request, http::status::no_content);
+    echoApiVersion(request, r);
+    return r;
+}
+
+Response AuthHandler::currentUser(const Request& request)
+{
+    auto caller = requireCaller(request);
+    if (auto* refused = std::get_if<Response>(&caller))
+        return std::move(*refused);
+    const auto user = m_store.userById(std::get<Caller>(caller).userId);
     if (!user)
         return errorResponse(request, 403, "user_not_found", "User from sub claim in JWT does not exist");
     Response r = jsonResponse(request, http::status::ok, userJson(*user));

@@ -4,6 +4,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <functional>
+#include <variant>
+
 #include "app/Config.h"
 #include "app/Secrets.h"
 #include "auth/AuthStore.h"
@@ -18,8 +21,11 @@ namespace penlet::server::auth {
 // The e-mail code sign-in subset of the auth API under /auth/v1.
 class AuthHandler {
 public:
+    // Told the user whenever sessions end, so that realtime channels joined with them close too.
+    using SessionsEnded = std::function<void(const std::string& userId)>;
+
     AuthHandler(const Config& config, const Secrets& secrets, AuthStore& store, const Identity& identity,
-                Mailer& mailer, boost::asio::thread_pool& pool);
+                Mailer& mailer, boost::asio::thread_pool& pool, SessionsEnded sessionsEnded);
 
     boost::asio::awaitable<Response> handle(const Request& request, const Target& target, const ClientInfo& client);
 
@@ -29,6 +35,9 @@ private:
     Response refresh(const Request& request, const Target& target);
     Response logout(const Request& request, const Target& target);
     Response currentUser(const Request& request);
+    // The signed-in caller of /user and /logout, or the answer for everyone else: 401 without a
+    // token, 403 for the publishable key, a bad token or one whose session has ended.
+    std::variant<Caller, Response> requireCaller(const Request& request) const;
 
     Response issueSession(const Request& request, const User& user, const std::string& sessionId);
     std::string codeHash(const std::string& email, const std::string& code) const;
@@ -42,6 +51,7 @@ private:
     RateLimiter m_otpLimiter;
     RateLimiter m_verifyLimiter;
     RateLimiter m_tokenLimiter;
+    SessionsEnded m_sessionsEnded;
 };
 
 nlohmann::ordered_json userJson(const User& user);

@@ -160,20 +160,20 @@ void AuthStore::addRefreshToken(const std::string& sessionId, const std::string&
 
 std::optional<RefreshToken> AuthStore::refreshToken(const std::string& tokenHash)
 {
-    auto st = m_db.prepare("SELECT t.session_id, s.user_id, t.used FROM auth_refresh_tokens t "
+    auto st = m_db.prepare("SELECT t.session_id, s.user_id, t.used, t.used_at FROM auth_refresh_tokens t "
                            "JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?1");
     st->bind(1, SqlValue(Blob{tokenHash}));
     if (!st->step())
         return std::nullopt;
-    RefreshToken t{st->text(0), st->text(1), st->integer(2) != 0};
+    RefreshToken t{st->text(0), st->text(1), st->integer(2) != 0, st->integer(3)};
     st->reset();
     return t;
 }
 
 bool AuthStore::markRefreshTokenUsed(const std::string& tokenHash)
 {
-    auto st = m_db.prepare("UPDATE auth_refresh_tokens SET used = 1 WHERE token_hash = ?1 AND used = 0");
-    st->bind(1, SqlValue(Blob{tokenHash}));
+    auto st = m_db.prepare("UPDATE auth_refresh_tokens SET used = 1, used_at = ?2 WHERE token_hash = ?1 AND used = 0");
+    st->bind(1, SqlValue(Blob{tokenHash})).bind(2, time::nowSeconds());
     st->step();
     return m_db.changes() == 1;
 }

@@ -29,6 +29,7 @@ struct RefreshToken {
     std::string sessionId;
     std::string userId;
     bool used = false;
+    std::int64_t usedAt = 0; // unix seconds of the first use
 };
 
 // Accounts, codes, sessions and refresh tokens. Codes and refresh tokens are stored hashed only.

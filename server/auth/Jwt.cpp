@@ -1,5 +1,6 @@
 #include "auth/Jwt.h"
 
+#include "util/BoundedJson.h"
 #include "util/Crypto.h"
 
 namespace penlet::server::jwt {
@@ -33,8 +34,9 @@ Verified verifyHs256(const std::string& token, const std::string& secret, std::i
         v.detail = "token is malformed: could not base64 decode";
         return v;
     }
-    const auto header = nlohmann::json::parse(headerJson, nullptr, false);
-    if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256") {
+    // The header is read before the signature is checked, so it is as untrusted as any body.
+    const auto header = boundedjson::parse(headerJson, boundedjson::authBody);
+    if (!header || !header->is_object() || !header->contains("alg") || (*header)["alg"] != "HS256") {
         v.failure = Failure::BadSignature;
         v.detail = "token is unverifiable: signing method is invalid";
         return v;
@@ -45,12 +47,13 @@ Verified verifyHs256(const std::string& token, const std::string& secret, std::i
         v.detail = "token signature is invalid: signature is invalid";
         return v;
     }
-    auto claims = nlohmann::json::parse(payloadJson, nullptr, false);
-    if (!claims.is_object()) {
+    auto parsedClaims = boundedjson::parse(payloadJson, boundedjson::authBody);
+    if (!parsedClaims || !parsedClaims->is_object()) {
         v.failure = Failure::Malformed;
         v.detail = "token is malformed: could not JSON decode claim";
         return v;
     }
+    const nlohmann::json& claims = *parsedClaims;
     v.claims = claims;
     if (!claims.contains("exp") || !claims["exp"].is_number() || !claims.contains("role")
         || !claims["role"].is_string()) {

@@ -1,5 +1,6 @@
 #include "http/HttpServer.h"
 
+#include "http/ClientAddress.h"
 #include "realtime/PhoenixSocket.h"
 #include "util/Log.h"
 
@@ -11,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include <chrono>
 
@@ -79,8 +81,7 @@ asio::awaitable<void> HttpServer::acceptLoop()
 asio::awaitable<void> HttpServer::session(tcp::socket socket)
 {
     boost::system::error_code ec;
-    ClientInfo client;
-    client.address = socket.remote_endpoint(ec).address().to_string();
+    const std::string peer = socket.remote_endpoint(ec).address().to_string();
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     try {
@@ -152,6 +153,13 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
                 co_return;
             }
 
+            std::string forwardedFor;
+            if (!m_config.trustedProxies.empty())
+                for (const auto& field : boost::make_iterator_range(request.equal_range("X-Forwarded-For")))
+                    forwardedFor += (forwardedFor.empty() ? "" : ",") + std::string(field.value());
+            ClientInfo client;
+            client.address = clientAddress(peer, forwardedFor, m_config.trustedProxies);
+
             Response response;
             bool failed = false;
             try {
@@ -165,6 +173,14 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
                                         std::string(R"({"code":"unexpected_failure","message":"Internal error"})"));
             response.keep_alive(request.keep_alive());
             response.prepare_payload();
+            if (request.method() == http::verb::head) {
+                // HEAD announces the length a GET would send, but any body bytes would be read
+                // as the start of the next answer on this connection.
+                const auto length = response.body().size();
+                response.body().clear();
+                if (response.has_content_length())
+                    response.content_length(length);
+            }
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             log::request(request.method_string(), pathOnly(request.target()), response.result_int(), ms);

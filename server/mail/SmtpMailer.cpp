@@ -47,8 +47,8 @@ std::string headerSafe(std::string v)
 
 } // namespace
 
-SmtpMailer::SmtpMailer(std::string url, std::string from)
-    : m_url(std::move(url)), m_from(std::move(from))
+SmtpMailer::SmtpMailer(std::string url, std::string from, bool allowPlaintext)
+    : m_url(std::move(url)), m_from(std::move(from)), m_allowPlaintext(allowPlaintext)
 {
 }
 
@@ -74,7 +74,7 @@ bool SmtpMailer::send(const MailMessage& message)
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(m_allowPlaintext ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const CURLcode rc = curl_easy_perform(curl);

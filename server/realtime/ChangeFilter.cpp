@@ -3,37 +3,26 @@
 #include "rest/RestErrors.h"
 #include "rest/Values.h"
 
+#include <set>
+
 namespace penlet::server::realtime {
 namespace {
 
-std::vector<std::string> splitTopLevel(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::string current;
-    int depth = 0;
-    for (char c : text) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.push_back(current);
-    return parts;
-}
+const std::set<std::string> changeOperators = {"eq", "neq", "lt", "lte", "gt", "gte", "in"};
 
-int compare(const nlohmann::json& a, const nlohmann::ordered_json& b)
+// Both values were read with the same column's input rules, so they hold the same alternative.
+int compare(const SqlValue& a, const SqlValue& b)
 {
-    if (a.is_number() && b.is_number()) {
-        const double x = a.get<double>(), y = b.get<double>();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const std::string x = a.is_string() ? a.get<std::string>() : a.dump();
-    const std::string y = b.is_string() ? b.get<std::string>() : b.dump();
-    return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
+    const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (a.index() != b.index())
+        return sign(a.index(), b.index());
+    if (const auto* i = std::get_if<std::int64_t>(&a))
+        return sign(*i, std::get<std::int64_t>(b));
+    if (const auto* s = std::get_if<std::string>(&a))
+        return sign(s->compare(std::get<std::string>(b)), 0);
+    if (const auto* blob = std::get_if<Blob>(&a))
+        return sign(blob->bytes.compare(std::get<Blob>(b).bytes), 0);
+    return 0;
 }
 
 } // namespace
@@ -43,35 +32,18 @@ std::optional<ChangeFilter> parseChangeFilter(const rest::Table& table, const st
     ChangeFilter filter;
     if (text.empty())
         return filter;
-    for (const std::string& part : splitTopLevel(text)) {
-        const auto eq = part.find('=');
-        const auto dot = eq == std::string::npos ? std::string::npos : part.find('.', eq);
-        if (dot == std::string::npos)
-            return std::nullopt;
-        const rest::Column* column = table.column(part.substr(0, eq));
-        const std::string op = part.substr(eq + 1, dot - eq - 1);
-        const std::string value = part.substr(dot + 1);
-        if (!column || (op != "eq" && op != "neq" && op != "lt" && op != "lte" && op != "gt" && op != "gte" && op != "in"))
-            return std::nullopt;
-        Condition c{column, op, {}};
-        try {
-            std::vector<std::string> raw;
-            if (op == "in") {
-                if (value.size() < 2 || value.front() != '(' || value.back() != ')')
-                    return std::nullopt;
-                for (const auto& v : splitTopLevel(value.substr(1, value.size() - 2)))
-                    raw.push_back(v);
-            } else {
-                raw.push_back(value);
-            }
-            for (const auto& v : raw) {
-                const auto converted = rest::toJson(*column, rest::fromText(*column, v));
-                c.values.push_back(nlohmann::json::parse(converted.dump()));
-            }
-        } catch (const rest::RestError&) {
-            return std::nullopt;
+    try {
+        for (const std::string& part : rest::splitList(text, true)) {
+            const auto eq = part.find('=');
+            if (eq == std::string::npos)
+                return std::nullopt;
+            rest::Filter f = rest::parseFilter(table, part.substr(0, eq), part.substr(eq + 1));
+            if (!changeOperators.count(f.op))
+                return std::nullopt;
+            filter.conditions.push_back(std::move(f));
         }
-        filter.conditions.push_back(std::move(c));
+    } catch (const rest::RestError&) {
+        return std::nullopt;
     }
     return filter;
 }
@@ -80,22 +52,29 @@ bool ChangeFilter::matches(const nlohmann::ordered_json& record) const
 {
     for (const auto& c : conditions) {
         const auto it = record.find(c.column->name);
+        // A comparison with NULL is never true, negated or not.
         if (it == record.end() || it->is_null())
             return false;
+        SqlValue value;
+        try {
+            value = rest::fromJson(*c.column, nlohmann::json(*it));
+        } catch (const rest::RestError&) {
+            return false;
+        }
         bool ok = false;
         if (c.op == "in") {
             for (const auto& v : c.values)
-                ok = ok || compare(v, *it) == 0;
+                ok = ok || compare(value, v) == 0;
         } else {
-            const int cmp = compare(c.values.front(), *it); // value vs record: reversed sense
+            const int cmp = compare(value, c.values.front());
             if (c.op == "eq") ok = cmp == 0;
             else if (c.op == "neq") ok = cmp != 0;
-            else if (c.op == "lt") ok = cmp > 0;
-            else if (c.op == "lte") ok = cmp >= 0;
-            else if (c.op == "gt") ok = cmp < 0;
-            else if (c.op == "gte") ok = cmp <= 0;
+            else if (c.op == "lt") ok = cmp < 0;
+            else if (c.op == "lte") ok = cmp <= 0;
+            else if (c.op == "gt") ok = cmp > 0;
+            else if (c.op == "gte") ok = cmp >= 0;
         }
-        if (!ok)
+        if (ok == c.negate)
             return false;
     }
     return true;

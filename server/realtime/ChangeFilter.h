@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/RestQuery.h"
 #include "rest/Tables.h"
 
 #include <nlohmann/json.hpp>
@@ -10,14 +11,9 @@
 namespace penlet::server::realtime {
 
 // "user_id=eq.<uuid>" style subscription filters; several, separated by commas, are ANDed.
-struct Condition {
-    const rest::Column* column;
-    std::string op; // eq neq lt lte gt gte in
-    std::vector<nlohmann::json> values;
-};
-
+// Each is read by the REST filter parser, so quoting and value casts are the same in both.
 struct ChangeFilter {
-    std::vector<Condition> conditions;
+    std::vector<rest::Filter> conditions; // eq neq lt lte gt gte in, each possibly negated
     bool matches(const nlohmann::ordered_json& record) const;
 };
 

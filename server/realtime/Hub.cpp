@@ -44,4 +44,16 @@ void Hub::publish(const std::vector<Change>& changes)
     }
 }
 
+void Hub::sessionsEnded(const std::string& userId)
+{
+    const auto it = m_socketsOf.find(userId);
+    if (it == m_socketsOf.end())
+        return;
+    // Copy: ending a channel changes the registry.
+    const std::vector<PhoenixSocket*> targets(it->second.begin(), it->second.end());
+    for (auto* socket : targets)
+        if (m_usersOf.count(socket))
+            socket->recheckSessions(userId);
+}
+
 } // namespace penlet::server::realtime

@@ -17,6 +17,8 @@ public:
     void setUsers(PhoenixSocket* socket, const std::set<std::string>& userIds);
     void remove(PhoenixSocket* socket);
     void publish(const std::vector<Change>& changes);
+    // Some of the user's sessions ended: channels joined with their tokens are closed.
+    void sessionsEnded(const std::string& userId);
     std::size_t socketCount() const { return m_usersOf.size(); }
 
 private:

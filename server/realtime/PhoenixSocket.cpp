@@ -298,6 +298,16 @@ void PhoenixSocket::endChannel(const std::string& topic, const std::string& mess
     push({joinRef, joinRef, topic, "phx_close", ojson::object()});
 }
 
+void PhoenixSocket::recheckSessions(const std::string& userId)
+{
+    std::vector<std::string> ended;
+    for (const auto& [topic, channel] : m_channels)
+        if (channel.userId == userId && m_identity.checkToken(channel.token).sessionMissing)
+            ended.push_back(topic);
+    for (const auto& topic : ended)
+        endChannel(topic, "Session from session_id claim in JWT does not exist");
+}
+
 void PhoenixSocket::refreshHub()
 {
     std::set<std::string> users;

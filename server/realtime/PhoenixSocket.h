@@ -32,6 +32,9 @@ public:
     // Reads until the peer goes away; the writer runs beside it.
     boost::asio::awaitable<void> run();
     void deliver(const Change& change);
+    // Ends this user's channels whose token no longer belongs to a live session (signed out, or
+    // revoked after a refresh-token replay), as an expired token ends them.
+    void recheckSessions(const std::string& userId);
 
 private:
     struct Binding {

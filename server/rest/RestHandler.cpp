@@ -3,6 +3,7 @@
 #include "rest/RestErrors.h"
 #include "rest/RestQuery.h"
 #include "rest/Values.h"
+#include "util/BoundedJson.h"
 #include "util/Log.h"
 #include "util/Text.h"
 #include "util/Time.h"
@@ -15,8 +16,6 @@ namespace {
 
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
-
-constexpr int maxJsonDepth = 64;
 
 struct Preferences {
     std::string returnMode = "minimal";
@@ -180,12 +179,10 @@ void checkNotNull(const Table& table, const std::vector<SqlValue>& values, const
 
 json parseBody(const Request& request)
 {
-    if (!jsonNestingWithin(request.body(), maxJsonDepth))
+    auto body = boundedjson::parse(request.body(), boundedjson::restBody);
+    if (!body)
         throw invalidBody();
-    auto body = json::parse(request.body(), nullptr, false);
-    if (body.is_discarded())
-        throw invalidBody();
-    return body;
+    return std::move(*body);
 }
 
 class Operation {

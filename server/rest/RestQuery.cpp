@@ -12,46 +12,6 @@ namespace {
 const std::set<std::string> reservedParams = {"select", "order", "limit", "offset", "columns", "on_conflict", "apikey"};
 const std::set<std::string> operators = {"eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "in", "is"};
 
-// Splits on commas that are outside double quotes and parentheses; strips the quotes.
-std::vector<std::string> splitList(const std::string& text, bool keepQuotes = false)
-{
-    std::vector<std::string> parts;
-    std::string current;
-    bool inQuotes = false;
-    int depth = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inQuotes) {
-            if (c == '\\' && i + 1 < text.size()) {
-                current += text[++i];
-            } else if (c == '"') {
-                inQuotes = false;
-                if (keepQuotes)
-                    current += c;
-            } else {
-                current += c;
-            }
-        } else if (c == '"') {
-            inQuotes = true;
-            if (keepQuotes)
-                current += c;
-        } else if (c == '(') {
-            ++depth;
-            current += c;
-        } else if (c == ')') {
-            --depth;
-            current += c;
-        } else if (c == ',' && depth == 0) {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.push_back(current);
-    return parts;
-}
-
 const Column& requireColumn(const Table& table, const std::string& name)
 {
     const Column* c = table.column(name);
@@ -124,6 +84,47 @@ std::vector<OrderTerm> parseOrder(const Table& table, const std::string& text)
     return terms;
 }
 
+} // namespace
+
+std::vector<std::string> splitList(const std::string& text, bool keepQuotes)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    bool inQuotes = false;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < text.size()) {
+                current += text[++i];
+            } else if (c == '"') {
+                inQuotes = false;
+                if (keepQuotes)
+                    current += c;
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            inQuotes = true;
+            if (keepQuotes)
+                current += c;
+        } else if (c == '(') {
+            ++depth;
+            current += c;
+        } else if (c == ')') {
+            --depth;
+            current += c;
+        } else if (c == ',' && depth == 0) {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.push_back(current);
+    return parts;
+}
+
 Filter parseFilter(const Table& table, const std::string& columnName, const std::string& text)
 {
     Filter f{&requireColumn(table, columnName), {}, false, {}, {}};
@@ -170,8 +171,6 @@ Filter parseFilter(const Table& table, const std::string& columnName, const std:
     }
     return f;
 }
-
-} // namespace
 
 std::string quoted(const std::string& identifier) { return '"' + identifier + '"'; }
 

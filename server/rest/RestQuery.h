@@ -41,6 +41,11 @@ struct RestQuery {
 };
 
 RestQuery parseQuery(const Table& table, const QueryParams& params);
+// One filter: a column name and the text after "=" ("eq.5", "not.in.(a,\"b,c\")"). The realtime
+// change feed reads its subscription filters with this too, so both read one syntax alike.
+Filter parseFilter(const Table& table, const std::string& columnName, const std::string& text);
+// Splits on commas outside double quotes and parentheses; strips the quotes unless asked to keep them.
+std::vector<std::string> splitList(const std::string& text, bool keepQuotes = false);
 // " AND <predicate>..." for the filters, appending their values to `binds`.
 std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>& binds);
 std::string orderSql(const std::vector<OrderTerm>& order);

@@ -1,12 +1,14 @@
 #include "rest/Values.h"
 
 #include "rest/RestErrors.h"
+#include "util/BoundedJson.h"
 #include "util/Crypto.h"
 #include "util/Text.h"
 #include "util/Time.h"
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 
 namespace penlet::server::rest {
 namespace {
@@ -98,10 +100,10 @@ SqlValue fromText(const Column& column, const std::string& text)
     case ColumnType::Int4: return parseInt4(text);
     case ColumnType::Bool: return parseBool(text);
     case ColumnType::Jsonb: {
-        const auto parsed = nlohmann::json::parse(text, nullptr, false);
-        if (parsed.is_discarded())
-            throw invalidInput("json", text);
-        return parsed.dump();
+        const auto parsed = boundedjson::parse(text, boundedjson::jsonbValue);
+        if (!parsed)
+            throw invalidInput("json", text.size() > 200 ? text.substr(0, 200) + "..." : text);
+        return parsed->dump();
     }
     case ColumnType::Bytea: return parseBytea(text);
     }
@@ -143,9 +145,11 @@ nlohmann::ordered_json toJson(const Column& column, const SqlValue& value)
         break;
     case ColumnType::Jsonb:
         if (const auto* s = std::get_if<std::string>(&value)) {
-            auto parsed = nlohmann::ordered_json::parse(*s, nullptr, false);
-            if (!parsed.is_discarded())
-                return parsed;
+            // Sorted-map parsing and a linear copy: a value stored with very many keys (before
+            // writes were capped) still reads in n log n. Writes never stored anything deeper.
+            constexpr boundedjson::Limits stored{SIZE_MAX, 64, SIZE_MAX, SIZE_MAX};
+            if (const auto parsed = boundedjson::parse(*s, stored))
+                return boundedjson::toOrdered(*parsed);
             return *s;
         }
         break;
@@ -180,29 +184,6 @@ std::string displayText(const Column& column, const SqlValue& value)
 {
     const auto j = toJson(column, value);
     return j.is_string() ? j.get<std::string>() : j.dump();
-}
-
-bool jsonNestingWithin(std::string_view text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 } // namespace penlet::server::rest

@@ -17,7 +17,4 @@ SqlValue defaultValue(const Column& column, const std::string& callerId);
 // Text form for messages such as "Key (id)=(...) already exists."
 std::string displayText(const Column& column, const SqlValue& value);
 
-// Refuses nesting deeper than `limit` before a recursive parser sees the text.
-bool jsonNestingWithin(std::string_view text, int limit);
-
 } // namespace penlet::server::rest

@@ -8,7 +8,7 @@
 namespace penlet::server {
 namespace {
 
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 
 std::string sqliteType(rest::ColumnType type)
 {
@@ -80,6 +80,8 @@ CREATE INDEX IF NOT EXISTS auth_refresh_tokens_session ON auth_refresh_tokens(se
     for (const auto& table : rest::tables())
         db.exec(createDataTable(table));
     db.exec("CREATE INDEX IF NOT EXISTS encrypted_entries_user_updated ON encrypted_entries(user_id, updated_at)");
+    if (current < 2) // when a refresh token was first used, for the reuse interval
+        db.exec("ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER");
     db.exec("PRAGMA user_version=" + std::to_string(schemaVersion));
     tx.commit();
 }

@@ -1,5 +1,6 @@
 #include "util/Time.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -18,19 +19,20 @@ std::string format(std::int64_t seconds, long fraction, int digits)
     return buf;
 }
 
+std::atomic<std::int64_t> offsetMicros{0};
+
+std::int64_t nowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() + offsetMicros.load();
+}
+
 } // namespace
 
-std::int64_t nowSeconds()
-{
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t nowSeconds() { return nowMicros() / 1000000; }
+std::int64_t nowMillis() { return nowMicros() / 1000; }
 
-std::int64_t nowMillis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+void advance(std::int64_t millis) { offsetMicros += millis * 1000; }
 
 std::string isoMillis(std::int64_t unixMillis)
 {
@@ -41,8 +43,7 @@ std::string isoNowMillis() { return isoMillis(nowMillis()); }
 
 std::string isoNowMicros()
 {
-    using namespace std::chrono;
-    const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const auto us = nowMicros();
     return format(us / 1000000, static_cast<long>(us % 1000000), 6);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <thread>
 
 using namespace penlet::test;
 using nlohmann::json;
@@ -44,9 +43,11 @@ TEST(ServerAuthTest, CodeSignInRefreshRotationAndSignOut)
     const auto refreshed = client.raw("POST", "/auth/v1/token?grant_type=refresh_token", client.authHeaders(), refreshBody);
     ASSERT_EQ(refreshed.status, 200) << refreshed.body;
     EXPECT_NE(refreshed.json()["refresh_token"], session["refresh_token"]);
+    // Within the reuse interval the rotated token is honoured again, with a token of its own; a
+    // replay after it is refused (ReplayedRefreshTokenEndsTheSessionOnlyAfterTheReuseWindow).
     const auto reused = client.raw("POST", "/auth/v1/token?grant_type=refresh_token", client.authHeaders(), refreshBody);
-    EXPECT_EQ(reused.status, 400);
-    EXPECT_EQ(reused.json()["code"], "refresh_token_already_used");
+    EXPECT_EQ(reused.status, 200);
+    EXPECT_NE(reused.json()["refresh_token"], refreshed.json()["refresh_token"]);
 
     EXPECT_EQ(client.raw("POST", "/auth/v1/logout", bearer).status, 204);
     const auto afterLogout = client.raw("POST", "/auth/v1/token?grant_type=refresh_token", client.authHeaders(),
@@ -79,7 +80,7 @@ TEST(ServerAuthTest, CodesExpire)
     ServerProcess server({"--code-lifetime", "1"});
     Client client(server);
     ASSERT_EQ(client.otp("late@example.org").status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(advanceClock(server, 2), 200);
     EXPECT_EQ(client.verify("late@example.org", server.latestCode("late@example.org")).status, 403);
 }
 
@@ -217,5 +218,103 @@ TEST(ServerAuthTest, ForgedOrAlteredTokensAreRefused)
         EXPECT_EQ(rows.status, 401);
         EXPECT_TRUE(rows.json()["code"] == "PGRST301" || rows.json()["code"] == "PGRST303");
         EXPECT_NE(rows.header("www-authenticate").find("invalid_token"), std::string::npos);
+    }
+}
+
+TEST(ServerAuthTest, ReplayedRefreshTokenEndsTheSessionOnlyAfterTheReuseWindow)
+{
+    struct Case {
+        const char* interval;
+        int secondsBeforeReplay;
+        bool sessionSurvives;
+    };
+    for (const Case c : {Case{"10", 0, true}, Case{"0", 0, false}, Case{"10", 11, false}}) {
+        ServerProcess server({"--refresh-reuse-interval", c.interval});
+        Client client(server);
+        const Session s = client.signIn("twice@example.org");
+        const auto refresh = [&](const std::string& token) {
+            return client.raw("POST", "/auth/v1/token?grant_type=refresh_token", client.authHeaders(),
+                              json{{"refresh_token", token}}.dump());
+        };
+        const auto first = refresh(s.refreshToken);
+        ASSERT_EQ(first.status, 200) << first.body;
+        ASSERT_EQ(advanceClock(server, c.secondsBeforeReplay), 200);
+        const auto replay = refresh(s.refreshToken);
+        const auto later = refresh(first.json()["refresh_token"]);
+        const auto user = client.raw("GET", "/auth/v1/user",
+                                     {{"apikey", server.key()},
+                                      {"Authorization", "Bearer " + first.json()["access_token"].get<std::string>()},
+                                      {"X-Supabase-Api-Version", "2024-01-01"}});
+        if (c.sessionSurvives) {
+            // Two processes sharing one stored session may both refresh with it.
+            EXPECT_EQ(replay.status, 200) << replay.body;
+            EXPECT_EQ(later.status, 200) << later.body;
+            EXPECT_EQ(user.status, 200);
+        } else {
+            EXPECT_EQ(replay.status, 400);
+            EXPECT_EQ(replay.json()["code"], "refresh_token_already_used");
+            EXPECT_EQ(later.status, 400);
+            EXPECT_EQ(later.json()["code"], "refresh_token_not_found");
+            EXPECT_EQ(user.status, 403);
+            EXPECT_EQ(user.json()["code"], "session_not_found");
+        }
+    }
+}
+
+TEST(ServerAuthTest, ForwardedAddressCountsOnlyFromATrustedProxy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool separateBuckets;
+    };
+    const Case cases[] = {
+        {{"--otp-rate-limit", "2"}, false},
+        {{"--otp-rate-limit", "2", "--trusted-proxies", "10.9.9.9,127.0.0.1"}, true},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server(c.args);
+        Client client(server);
+        const auto otpFrom = [&](const std::string& address, int n) {
+            Headers h = client.authHeaders();
+            h.emplace_back("X-Forwarded-For", "203.0.113.7, " + address);
+            return client.raw("POST", "/auth/v1/otp", h,
+                              json{{"email", "p" + std::to_string(n) + "@example.org"}}.dump());
+        };
+        EXPECT_EQ(otpFrom("198.51.100.1", 1).status, 200);
+        EXPECT_EQ(otpFrom("198.51.100.1", 2).status, 200);
+        EXPECT_EQ(otpFrom("198.51.100.1", 3).status, 429);
+        EXPECT_EQ(otpFrom("198.51.100.2", 4).status, c.separateBuckets ? 200 : 429);
+    }
+}
+
+TEST(ServerAuthTest, UserAndLogoutRefuseTheSameTokensAlike)
+{
+    ServerProcess server;
+    Client client(server);
+    const Session ended = client.signIn("gone@example.org");
+    ASSERT_EQ(client.raw("POST", "/auth/v1/logout", {{"apikey", server.key()}, {"Authorization", "Bearer " + ended.accessToken}})
+                  .status,
+              204);
+    struct Case {
+        std::string token;
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"", 401, "no_authorization"},
+        {server.key(), 403, "bad_jwt"},
+        {"garbage", 403, "bad_jwt"},
+        {ended.accessToken, 403, "session_not_found"},
+    };
+    for (const auto& c : cases) {
+        for (const char* route : {"GET /auth/v1/user", "POST /auth/v1/logout"}) {
+            const std::string method = std::string(route).substr(0, std::string(route).find(' '));
+            Headers h = {{"apikey", server.key()}, {"X-Supabase-Api-Version", "2024-01-01"}};
+            if (!c.token.empty())
+                h.emplace_back("Authorization", "Bearer " + c.token);
+            const auto r = client.raw(method, std::string(route).substr(method.size() + 1), h);
+            EXPECT_EQ(r.status, c.status) << route << " " << c.code;
+            EXPECT_EQ(r.json()["code"], c.code) << route;
+        }
     }
 }

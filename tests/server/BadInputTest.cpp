@@ -7,6 +7,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <sys/resource.h>
 
@@ -128,4 +130,86 @@ TEST(ServerBadInputTest, ManyIdleWebsocketsDoNotStopService)
     EXPECT_EQ(client.get(me.accessToken, "/rest/v1/app_settings").status, 200);
     sockets.back()->send(json::array({nullptr, "1", "phoenix", "heartbeat", json::object()}));
     EXPECT_EQ(sockets.back()->receive()[1], "1");
+}
+
+TEST(ServerBadInputTest, HostileJsonIsBoundedWhereverItEnters)
+{
+    ServerProcess server;
+    Client client(server);
+    const Session me = client.signIn("hostile@example.org");
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto manyKeys = [](std::size_t count) {
+        std::string o = "{";
+        for (std::size_t i = 0; i < count; ++i)
+            o += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+        return o + "}";
+    };
+
+    // Realtime: a deep payload must not crash the server; a join whose payload carries too many
+    // keys is not read at all, so the heartbeat sent after it is the first thing answered.
+    WsClient ws(server.port(), "apikey=" + server.key() + "&vsn=2.0.0");
+    ws.sendText(R"([null,"1","t","e",)" + nested(20000) + "]");
+    ws.sendText(R"(["2","2","realtime:wide","phx_join",)" + manyKeys(10000) + "]");
+    ws.send(json::array({nullptr, "3", "phoenix", "heartbeat", json::object()}));
+    EXPECT_EQ(ws.receive()[1], "3");
+
+    struct Case {
+        const char* method;
+        std::string target;
+        std::string body;
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        // A filter value is read as JSON for a jsonb column.
+        {"GET", "/rest/v1/key_verification?kdf_params=eq." + nested(31000), "", 400, "22P02"},
+        {"POST", "/rest/v1/key_verification", R"({"encrypted_blob":"b","nonce":"n","kdf_params":)" + manyKeys(16000) + "}",
+         400, "PGRST102"},
+        {"POST", "/auth/v1/otp", R"({"email":"a@example.org","data":)" + nested(100000) + "}", 400, "bad_json"},
+    };
+    for (const auto& c : cases) {
+        const auto r = client.raw(c.method, c.target,
+                                  {{"apikey", server.key()}, {"Authorization", "Bearer " + me.accessToken},
+                                   {"X-Supabase-Api-Version", "2024-01-01"}, {"Content-Type", "application/json"}},
+                                  c.body);
+        EXPECT_EQ(r.status, c.status) << c.target.substr(0, 60) << " " << c.body.substr(0, 60);
+        EXPECT_EQ(r.json()["code"], c.code) << c.target.substr(0, 60);
+    }
+    // Within the limits a jsonb value round-trips.
+    const auto kept = client.post(me.accessToken, "/rest/v1/key_verification?select=kdf_params",
+                                  json::parse(R"({"encrypted_blob":"b","nonce":"n","kdf_params":)" + manyKeys(500) + "}"),
+                                  {{"Prefer", "return=representation"}});
+    ASSERT_EQ(kept.status, 201) << kept.body.substr(0, 200);
+    EXPECT_EQ(kept.json()[0]["kdf_params"], json::parse(manyKeys(500)));
+}
+
+TEST(ServerBadInputTest, HeadAnswersCarryNoBodySoTheConnectionStaysInStep)
+{
+    ServerProcess server;
+    Client client(server);
+    const Session me = client.signIn("head@example.org");
+    for (const std::string target : {"/health", "/rest/v1/app_settings", "/auth/v1/user", "/nowhere"}) {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())});
+        namespace http = boost::beast::http;
+        http::request<http::empty_body> head{http::verb::head, target, 11};
+        head.set(http::field::host, "127.0.0.1");
+        head.set("apikey", server.key());
+        head.set(http::field::authorization, "Bearer " + me.accessToken);
+        http::request<http::empty_body> get{http::verb::get, "/health", 11};
+        get.set(http::field::host, "127.0.0.1");
+        http::write(socket, head);
+        http::write(socket, get);
+        boost::beast::flat_buffer buffer;
+        http::response_parser<http::string_body> first;
+        first.skip(true); // an answer to HEAD has no body, whatever its Content-Length says
+        http::read(socket, buffer, first);
+        http::response_parser<http::string_body> second;
+        boost::system::error_code ec;
+        http::read(socket, buffer, second, ec);
+        ASSERT_FALSE(ec) << target << ": " << ec.message();
+        EXPECT_EQ(second.get().result_int(), 200u) << target;
+        EXPECT_EQ(second.get().body(), R"({"status":"ok"})") << target;
+    }
 }

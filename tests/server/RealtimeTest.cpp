@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace penlet::test;
 using nlohmann::json;
 
@@ -11,7 +13,7 @@ namespace {
 
 class ServerRealtimeTest : public ::testing::Test {
 protected:
-    ServerProcess server;
+    ServerProcess server{{"--resend-interval", "0"}}; // one user may sign in on two devices
     Client client{server};
     Session ann = client.signIn("ann@example.org");
     Session eve = client.signIn("eve@example.org");
@@ -163,4 +165,63 @@ TEST_F(ServerRealtimeTest, HandshakeNeedsTheKey)
         EXPECT_EQ(r.status, 401) << query;
         EXPECT_TRUE(r.json().contains("error"));
     }
+}
+
+TEST_F(ServerRealtimeTest, SigningOutEndsTheChannelsJoinedWithThatSession)
+{
+    const Session annElsewhere = client.signIn("ann@example.org");
+    auto ended = subscribe(ann, ann.userId);
+    auto kept = subscribe(annElsewhere, ann.userId);
+    const auto out = client.raw("POST", "/auth/v1/logout?scope=local",
+                                {{"apikey", server.key()}, {"Authorization", "Bearer " + ann.accessToken}});
+    ASSERT_EQ(out.status, 204);
+
+    const json system = ended->receiveEvent("system");
+    EXPECT_EQ(system[4]["status"], "error");
+    EXPECT_EQ(system[4]["extension"], "system");
+    EXPECT_EQ(ended->receive()[3], "phx_close");
+
+    const std::string row = insert(annElsewhere, "after-signout");
+    EXPECT_EQ(kept->receiveEvent("postgres_changes")[4]["data"]["record"]["id"], row);
+    // The ended channel hears nothing more: the heartbeat's reply is the next frame.
+    ended->send(json::array({nullptr, "9", "phoenix", "heartbeat", json::object()}));
+    EXPECT_EQ(ended->receive()[1], "9");
+}
+
+TEST_F(ServerRealtimeTest, SubscriptionFiltersReadAsTheRestFiltersDo)
+{
+    const std::string filter = R"(entry_type=in.("a,b",c),updated_at=not.eq.skip)";
+    WsClient ws(server.port(), "apikey=" + server.key() + "&vsn=2.0.0");
+    json join = joinFrame("realtime:typed", ann.accessToken, ann.userId);
+    join[4]["config"]["postgres_changes"][0]["filter"] = filter;
+    ws.send(join);
+    EXPECT_EQ(ws.receive()[4]["status"], "ok");
+    EXPECT_EQ(ws.receiveEvent("system")[4]["status"], "ok");
+
+    std::set<std::string> expected;
+    for (const auto& [type, updatedAt] : std::vector<std::pair<std::string, std::string>>{
+             {"a,b", "1"}, {"a", "2"}, {"c", "3"}, {"c", "skip"}, {"d", "4"}}) {
+        const std::string id = newUuid();
+        ASSERT_EQ(client.post(ann.accessToken, "/rest/v1/encrypted_entries",
+                              {{"id", id}, {"entry_type", type}, {"encrypted_blob", "b"}, {"nonce", "n"},
+                               {"updated_at", updatedAt}})
+                      .status,
+                  201);
+        if ((type == "a,b" || type == "c") && updatedAt != "skip")
+            expected.insert(id);
+    }
+    std::set<std::string> viaRest;
+    const auto rows = client.get(ann.accessToken, "/rest/v1/encrypted_entries?select=id&entry_type=in.(%22a%2Cb%22%2Cc)"
+                                                  "&updated_at=not.eq.skip");
+    ASSERT_EQ(rows.status, 200) << rows.body;
+    for (const auto& row : rows.json())
+        viaRest.insert(row["id"]);
+    EXPECT_EQ(viaRest, expected);
+    std::set<std::string> viaRealtime;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        viaRealtime.insert(ws.receiveEvent("postgres_changes")[4]["data"]["record"]["id"].get<std::string>());
+    EXPECT_EQ(viaRealtime, expected);
+    // Nothing else was delivered: the heartbeat's reply comes next.
+    ws.send(json::array({nullptr, "9", "phoenix", "heartbeat", json::object()}));
+    EXPECT_EQ(ws.receive()[1], "9");
 }

@@ -123,6 +123,13 @@ HttpResult Client::raw(const std::string& method, const std::string& target, con
     return httpRequest(m_server.port(), method, target, headers, body);
 }
 
+int advanceClock(ServerProcess& server, int seconds)
+{
+    return httpRequest(server.port(), "POST", "/dev/v1/clock", {{"apikey", server.key()}},
+                       nlohmann::json{{"advance_seconds", seconds}}.dump())
+        .status;
+}
+
 std::string newUuid()
 {
     static std::mt19937_64 rng{std::random_device{}()};

@@ -58,5 +58,7 @@ private:
 };
 
 std::string newUuid();
+// Moves a --dev server's clock forward instead of sleeping; gives the HTTP status.
+int advanceClock(ServerProcess& server, int seconds);
 
 } // namespace penlet::test
