@@ -9,8 +9,8 @@ namespace penlet::keys {
 
 QString welcomeNoteMarkdown()
 {
-    // Tag examples are written with a space after "#" or inside code so that the note itself
-    // carries no tags.
+    // The tag examples never put a name right after "#" (not even inside code, which the tag
+    // index reads), so that a new account starts without tags it never made.
     return QStringLiteral(R"(# Welcome to penlet
 
 Everything you write here is encrypted on this device before it is stored or synced.
@@ -22,7 +22,7 @@ Everything you write here is encrypted on this device before it is stored or syn
 
 ## Tags as directories
 
-Type `#` followed by a name anywhere in an entry to tag it, for example `#ideas`. Use `/` to nest tags into folders: `#work/meetings` shows up under *work* in the sidebar's collapsible tag tree. An entry belongs to every tag it mentions.
+Type `#` directly followed by a name anywhere in an entry to tag it: `#` and `ideas` written together make the tag *ideas*. Use `/` to nest tags into folders: a tag named `work/meetings` shows up under *work* in the sidebar's collapsible tag tree. An entry belongs to every tag it mentions.
 
 ## Editor
 

@@ -33,11 +33,24 @@ EntryRecord insertNewEntry(bridge::Connection& db, const QString& now, const std
 }
 
 // One local metadata change: the column, now, "dirty".
+void stampColumnAt(bridge::Connection& db, const QString& now, const QString& id, const QString& column,
+                   const QVariant& value)
+{
+    db.run(u"UPDATE entries SET "_s + column + u" = ?, updated_at = ?, sync_status = 'dirty' WHERE id = ?"_s,
+           {value, now, id});
+}
+
 void stampColumn(bridge::Connection& db, const Clock& clock, const QString& id, const QString& column,
                  const QVariant& value)
 {
-    db.run(u"UPDATE entries SET "_s + column + u" = ?, updated_at = ?, sync_status = 'dirty' WHERE id = ?"_s,
-           {value, nowIso(clock), id});
+    stampColumnAt(db, nowIso(clock), id, column, value);
+}
+
+// A column that records the moment of the change itself gets the same instant as updated_at.
+void stampColumnWithNow(bridge::Connection& db, const Clock& clock, const QString& id, const QString& column)
+{
+    const QString now = nowIso(clock);
+    stampColumnAt(db, now, id, column, now);
 }
 
 } // namespace
@@ -61,8 +74,8 @@ EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QSt
                           source->icon);
 }
 
-void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id, const QString& markdown,
-                        QByteArrayView key)
+void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id,
+                        const QString& markdown, QByteArrayView key)
 {
     const auto body = crypto::encrypt(markdown, key);
     db.run(u"UPDATE entries SET encrypted_blob = ?, nonce = ?, updated_at = ?, sync_status = 'dirty' "
@@ -91,7 +104,7 @@ void updateEntryDate(bridge::Connection& db, const Clock& clock, const QString& 
 
 void pinEntry(bridge::Connection& db, const Clock& clock, const QString& id)
 {
-    stampColumn(db, clock, id, u"pinned_at"_s, nowIso(clock));
+    stampColumnWithNow(db, clock, id, u"pinned_at"_s);
 }
 
 void unpinEntry(bridge::Connection& db, const Clock& clock, const QString& id)
@@ -101,7 +114,7 @@ void unpinEntry(bridge::Connection& db, const Clock& clock, const QString& id)
 
 void softDeleteEntry(bridge::Connection& db, const Clock& clock, const QString& id)
 {
-    stampColumn(db, clock, id, u"deleted_at"_s, nowIso(clock));
+    stampColumnWithNow(db, clock, id, u"deleted_at"_s);
 }
 
 void restoreEntry(bridge::Connection& db, const Clock& clock, const QString& id)

@@ -136,6 +136,31 @@ TEST_F(EntryRepositoryTest, EveryLocalChangeStampsUpdatedAtAndMarksDirty)
     }
 }
 
+// A clock that moves on each time it is read.
+class TickingClock : public Clock
+{
+public:
+    QDateTime now() const override
+    {
+        m_now = m_now.addMSecs(1);
+        return m_now;
+    }
+    qint64 monotonicMs() const override { return m_now.toMSecsSinceEpoch(); }
+
+private:
+    mutable QDateTime m_now = QDateTime::fromString(u"2024-05-14T12:00:00.000Z"_s, Qt::ISODateWithMs);
+};
+
+TEST_F(EntryRepositoryTest, PinAndTrashStampTheirColumnAndUpdatedAtWithOneInstant)
+{
+    insertRow(makeRow(u"e"_s, u"x"_s, u"2024-01-01T00:00:00.000Z"_s));
+    const TickingClock ticking;
+    pinEntry(db, ticking, u"e"_s);
+    EXPECT_EQ(row(u"e"_s).pinnedAt, row(u"e"_s).updatedAt);
+    softDeleteEntry(db, ticking, u"e"_s);
+    EXPECT_EQ(row(u"e"_s).deletedAt, row(u"e"_s).updatedAt);
+}
+
 TEST_F(EntryRepositoryTest, UnknownIdsChangeNothingAndRaiseNothing)
 {
     insertRow(makeRow(u"e1"_s, u"body"_s, u"2024-01-01T00:00:00.000Z"_s));

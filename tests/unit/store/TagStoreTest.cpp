@@ -164,6 +164,39 @@ TEST_F(TagStoreTest, RenameRewritesLiveBodiesReindexesAndMovesTheOrder)
     }
 }
 
+TEST_F(TagStoreTest, ARenameToTheSameTrimmedNameOrFromAnInvalidPathChangesNothing)
+{
+    tagged(u"w"_s, u"#work and #work/plans"_s);
+    tagged(u"x"_s, u"#other"_s);
+    setTagOrder(db, clock, u""_s, {u"work"_s, u"other"_s});
+    setTagOrder(db, clock, u"work"_s, {u"plans"_s});
+    clock.advanceMs(1000);
+    const auto before = dump(db);
+    EXPECT_EQ(renameTag(db, clock, u"work"_s, u"work "_s, key).affectedCount, 0);
+    EXPECT_EQ(renameTag(db, clock, u" work"_s, u"work"_s, key).affectedCount, 0);
+    EXPECT_EQ(dump(db), before);
+
+    // An empty or invalid old path would match every top-level order row.
+    for (const QString& bad : {u""_s, u"#"_s, u"  "_s, u"a b"_s}) {
+        EXPECT_THROW(renameTag(db, clock, bad, u"x"_s, key), Error) << bad.toStdString();
+        EXPECT_THROW(deleteTag(db, clock, bad, key), Error) << bad.toStdString();
+        EXPECT_EQ(dump(db), before) << bad.toStdString();
+    }
+}
+
+TEST_F(TagStoreTest, ARenameNeverLeavesTheIndexEmptierThanTheBodies)
+{
+    // Tags the index reads that the rewrite does not touch keep their index rows.
+    tagged(u"c"_s, u"see `#a` and #a/b"_s);
+    tagged(u"k"_s, u"~~~\n#a\n~~~\nplain"_s);
+    renameTag(db, clock, u"a"_s, u"z"_s, key);
+    for (const QString& id : {u"c"_s, u"k"_s}) {
+        QStringList expected = extractTags(body(id));
+        expected.sort();
+        EXPECT_EQ(tagsOf(id), expected) << id.toStdString();
+    }
+}
+
 TEST_F(TagStoreTest, RenameIntoOwnDescendantKeepsTheNewIndexAndOrder)
 {
     tagged(u"a"_s, u"#a #a/x"_s);
