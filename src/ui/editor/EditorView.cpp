@@ -592,6 +592,8 @@ void EditorView::contextMenuEvent(QContextMenuEvent* e)
 
 void EditorView::insertFromMimeData(const QMimeData* source)
 {
+    if (isReadOnly())
+        return; // paste() itself does not ask
     QTextCursor c = textCursor();
     if (m_mode == EditorMode::Simple && !isReadOnly() && source->hasText() && c.hasSelection()
         && !c.selectedText().contains(QChar::ParagraphSeparator)) {

@@ -92,7 +92,7 @@ void SlashMenu::refresh()
         m_shown.clear();
         hide();
     };
-    if (c.hasSelection())
+    if (c.hasSelection() || m_view->isReadOnly())
         return hideMenu();
     const QString before = c.block().text().left(c.positionInBlock());
     if (!before.startsWith(u'/'))
@@ -133,7 +133,7 @@ QStringList SlashMenu::visibleLabels() const
 void SlashMenu::choose(const QString& label)
 {
     for (const SlashItem& item : items()) {
-        if (item.label != label)
+        if (item.label != label || m_view->isReadOnly())
             continue;
         QTextCursor c = m_view->textCursor();
         const int end = c.position();
