@@ -152,6 +152,9 @@ ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const Q
 
     QWidget* window = anchor->window();
     auto* menu = new ContextMenu(window, items, colors);
+    // The items act on what the menu was opened on: gone with it, they must not run. (The main
+    // panel replaces its editor on an entry switch or a synced preference change.)
+    connect(anchor, &QObject::destroyed, menu, &ContextMenu::closeMenu);
     const QSize visible = menu->size() - QSize(2 * kShadow, 2 * kShadow);
     const QPoint target = place(window->mapFromGlobal(globalPos), visible, window->size()) - QPoint(kShadow, kShadow);
     menu->move(target - QPoint(0, 4));
@@ -194,7 +197,7 @@ void ContextMenu::closeMenu()
 
 void ContextMenu::activate(int index)
 {
-    if (index < 0 || index >= m_items.size() || m_items[index].disabled)
+    if (m_closing || index < 0 || index >= m_items.size() || m_items[index].disabled)
         return;
     const auto action = m_items[index].onPress;
     closeMenu();
@@ -235,6 +238,13 @@ bool ContextMenu::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void ContextMenu::mousePressEvent(QMouseEvent* e)
+{
+    // A press on the menu's padding, a divider or a disabled item stays here: passed on to the
+    // window, it would count as a press outside and close the menu.
+    e->accept();
 }
 
 void ContextMenu::paintEvent(QPaintEvent*)

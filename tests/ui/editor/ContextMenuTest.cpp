@@ -3,7 +3,9 @@
 #include "support/TempDir.h"
 #include "ui/common/ContextMenu.h"
 
+#include <QClipboard>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,47 @@ TEST(ContextMenu, DisabledItemsDoNothingAndPressingRunsAndCloses)
     QTest::mouseClick(rows[0], Qt::LeftButton);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+// The main panel replaces its editor on an entry switch or a synced preference change, possibly
+// while the old editor's menu is open: nothing of that menu may act any more.
+TEST(ContextMenu, ItemsOfADestroyedEditorDoNothing)
+{
+    QWidget window; // the panel: the menu opens in its window and outlives the editor
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    int ownerPresses = 0;
+    editor::EditorSettings settings;
+    settings.appendedContextMenuItems = {MenuItem{QStringLiteral("Move to Trash"), QStringLiteral("trash-2"), [&] { ++ownerPresses; }}};
+    auto h = editor::test::makeEditor(QStringLiteral("text\nmore"), editor::EditorMode::Simple, settings);
+    auto* editor = h->editor.release();
+    layout->addWidget(editor);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const MenuItems held = editor->contextMenuItems(QPoint(1, 1)); // items kept past their editor
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), editor->view()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(editor->view()->viewport(), &event);
+    QPointer<ContextMenu> menu = window.findChild<ContextMenu*>();
+    ASSERT_TRUE(menu);
+    QList<QPointer<QWidget>> rows;
+    for (QWidget* row : menu->findChildren<QWidget*>(QStringLiteral("contextMenuRow")))
+        rows.append(row);
+    ASSERT_EQ(rows.size(), held.size());
+
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    delete editor;
+    for (const MenuItem& item : held)
+        if (item.onPress && item.label != u"Move to Trash") // the owner's own item is the owner's
+            item.onPress();
+    for (const QPointer<QWidget>& row : rows)
+        if (row)
+            QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(h->searchOpened, 0);
+    EXPECT_EQ(ownerPresses, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("clip"));
+    EXPECT_TRUE(h->updates.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); })); // it closed with its editor
 }
 
 } // namespace
