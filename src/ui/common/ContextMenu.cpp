@@ -1,5 +1,7 @@
 #include "ui/common/ContextMenu.h"
 
+#include "ui/theme/Icons.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -31,6 +33,9 @@ public:
         f.setWeight(QFont::Medium);
         setFont(f);
         setMinimumWidth(QFontMetrics(f).horizontalAdvance(item.label) + 14 + 10 + 24);
+        const ContextMenuColors& c = menu->m_colors;
+        const QColor fg = item.disabled ? c.muted : item.destructive ? c.destructive : c.text;
+        m_glyph = featherPixmap(item.icon, fg, kGlyph, devicePixelRatioF());
     }
 
 protected:
@@ -50,10 +55,8 @@ protected:
             fg = c.muted;
             p.setOpacity(0.55);
         }
-        // The glyph box: the icon set is not bundled yet, so the box carries the glyph's initial.
-        const QRectF glyph(10, (height() - 14) / 2.0, 14, 14);
-        p.setPen(QPen(fg, 1.2));
-        p.drawRoundedRect(glyph.adjusted(1, 1, -1, -1), 3, 3);
+        if (!m_glyph.isNull())
+            p.drawPixmap(10, (height() - kGlyph) / 2, m_glyph);
         p.setPen(fg);
         p.setFont(font());
         p.drawText(QRectF(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, item.label);
@@ -68,8 +71,10 @@ protected:
     }
 
 private:
+    static constexpr int kGlyph = 14;
     ContextMenu* m_menu;
     int m_index;
+    QPixmap m_glyph;
 };
 
 namespace {
