@@ -106,6 +106,14 @@ TEST(EditorReadOnly, NoPathChangesTheTextOrHandsItOut)
              h.view()->paste();
          }},
         {"drop", [](Harness& h) { drop(h, QStringLiteral("dropped"), h.pointOf(3, 4)); }},
+        {"undo and redo of a body replaced from outside", [](Harness& h) {
+             const QString shown = h.text();
+             h.editor->replaceContent(shown + QStringLiteral(" more"));
+             h.editor->replaceContent(shown); // the history now holds two steps
+             QTest::keyClick(h.view(), Qt::Key_Z, Qt::ControlModifier);
+             QTest::keyClick(h.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             QTest::keyClick(h.view(), Qt::Key_Y, Qt::ControlModifier);
+         }},
         {"find and replace", [](Harness& h) {
              h.editor->openSearch();
              h.editor->findPanel()->setQuery(QStringLiteral("item"));
