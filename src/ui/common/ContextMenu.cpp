@@ -1,5 +1,7 @@
 #include "ui/common/ContextMenu.h"
 
+#include "ui/theme/Icons.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -31,6 +33,9 @@ public:
         f.setWeight(QFont::Medium);
         setFont(f);
         setMinimumWidth(QFontMetrics(f).horizontalAdvance(item.label) + 14 + 10 + 24);
+        const ContextMenuColors& c = menu->m_colors;
+        const QColor fg = item.disabled ? c.muted : item.destructive ? c.destructive : c.text;
+        m_glyph = featherPixmap(item.icon, fg, kGlyph, devicePixelRatioF());
     }
 
 protected:
@@ -50,10 +55,8 @@ protected:
             fg = c.muted;
             p.setOpacity(0.55);
         }
-        // The glyph box: the icon set is not bundled yet, so the box carries the glyph's initial.
-        const QRectF glyph(10, (height() - 14) / 2.0, 14, 14);
-        p.setPen(QPen(fg, 1.2));
-        p.drawRoundedRect(glyph.adjusted(1, 1, -1, -1), 3, 3);
+        if (!m_glyph.isNull())
+            p.drawPixmap(10, (height() - kGlyph) / 2, m_glyph);
         p.setPen(fg);
         p.setFont(font());
         p.drawText(QRectF(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, item.label);
@@ -68,8 +71,10 @@ protected:
     }
 
 private:
+    static constexpr int kGlyph = 14;
     ContextMenu* m_menu;
     int m_index;
+    QPixmap m_glyph;
 };
 
 namespace {
@@ -152,6 +157,9 @@ ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const Q
 
     QWidget* window = anchor->window();
     auto* menu = new ContextMenu(window, items, colors);
+    // The items act on what the menu was opened on: gone with it, they must not run. (The main
+    // panel replaces its editor on an entry switch or a synced preference change.)
+    connect(anchor, &QObject::destroyed, menu, &ContextMenu::closeMenu);
     const QSize visible = menu->size() - QSize(2 * kShadow, 2 * kShadow);
     const QPoint target = place(window->mapFromGlobal(globalPos), visible, window->size()) - QPoint(kShadow, kShadow);
     menu->move(target - QPoint(0, 4));
@@ -194,7 +202,7 @@ void ContextMenu::closeMenu()
 
 void ContextMenu::activate(int index)
 {
-    if (index < 0 || index >= m_items.size() || m_items[index].disabled)
+    if (m_closing || index < 0 || index >= m_items.size() || m_items[index].disabled)
         return;
     const auto action = m_items[index].onPress;
     closeMenu();
@@ -235,6 +243,13 @@ bool ContextMenu::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void ContextMenu::mousePressEvent(QMouseEvent* e)
+{
+    // A press on the menu's padding, a divider or a disabled item stays here: passed on to the
+    // window, it would count as a press outside and close the menu.
+    e->accept();
 }
 
 void ContextMenu::paintEvent(QPaintEvent*)

@@ -18,6 +18,7 @@ public:
     bool revealed = false;
     bool hasHideableMarkers = false; // revealing the line changes how it is drawn
     qreal laidOutHeight = -1;        // height the layout last gave the block; narrows repaints
+    int laidOutLength = -1;          // the block's length then (with its break); -1 once it changed
     int generation = 0;              // bumped whenever the highlighter restyles the block
 
     // Where the painter's chips, highlights and checkbox go, relative to the block's top left.

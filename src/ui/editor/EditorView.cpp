@@ -35,6 +35,15 @@ QColor selectionColour(const EditorTheme& theme)
     return selection;
 }
 
+// Shift+Enter and the keypad's Enter are Enter. Left to QPlainTextEdit, Shift+Enter would put a
+// line separator (U+2028) in the text: drawn as a line break, yet one line in what is saved.
+bool isEnter(const QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        return false;
+    return !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) || e->matches(QKeySequence::InsertLineSeparator);
+}
+
 bool isPlainText(const QKeyEvent* e)
 {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -281,7 +290,7 @@ bool EditorView::handleMultiCursorKey(QKeyEvent* e)
         op = Op::Backspace;
     else if (e->key() == Qt::Key_Delete)
         op = Op::Delete;
-    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+    else if (isEnter(e))
         op = Op::Enter;
     if (op == Op::None) {
         if (e->key() != Qt::Key_Shift && e->key() != Qt::Key_Control && e->key() != Qt::Key_Alt)
@@ -292,7 +301,7 @@ bool EditorView::handleMultiCursorKey(QKeyEvent* e)
     auto apply = [&](QTextCursor& c) {
         switch (op) {
         case Op::Text: c.insertText(e->text()); break;
-        case Op::Enter: c.insertText(QStringLiteral("\n")); break;
+        case Op::Enter: enter(c); break;
         case Op::Backspace:
             if (c.hasSelection())
                 c.removeSelectedText();
@@ -350,6 +359,13 @@ void EditorView::indentSelection(bool outdent)
     edit.endEditBlock();
 }
 
+void EditorView::enter(QTextCursor& cursor) const
+{
+    if (m_mode == EditorMode::Simple && aids::enterListOrQuote(cursor))
+        return;
+    aids::enterKeepingIndent(cursor);
+}
+
 bool EditorView::handleTypingAid(QKeyEvent* e)
 {
     QTextCursor c = textCursor();
@@ -371,14 +387,11 @@ bool EditorView::handleTypingAid(QKeyEvent* e)
             handled = aids::typeBracketOrQuote(c, ch, m_partners);
         else if (ch == u'`')
             handled = aids::typeBacktickFence(c);
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    } else if (isEnter(e)) {
         c.beginEditBlock();
-        handled = aids::enterListOrQuote(c);
-        if (!handled) {
-            aids::enterKeepingIndent(c);
-            handled = true;
-        }
+        enter(c);
         c.endEditBlock();
+        handled = true;
     }
     if (handled)
         setTextCursor(c);
@@ -420,10 +433,10 @@ bool EditorView::handleKeyPress(QKeyEvent* e)
         if (m_mode == EditorMode::Simple) {
             if (handleTypingAid(e))
                 return false;
-        } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        } else if (isEnter(e)) {
             QTextCursor c = textCursor();
             c.beginEditBlock();
-            aids::enterKeepingIndent(c);
+            enter(c);
             c.endEditBlock();
             setTextCursor(c);
             return false;
@@ -579,6 +592,8 @@ void EditorView::contextMenuEvent(QContextMenuEvent* e)
 
 void EditorView::insertFromMimeData(const QMimeData* source)
 {
+    if (isReadOnly())
+        return; // paste() itself does not ask
     QTextCursor c = textCursor();
     if (m_mode == EditorMode::Simple && !isReadOnly() && source->hasText() && c.hasSelection()
         && !c.selectedText().contains(QChar::ParagraphSeparator)) {

@@ -87,6 +87,7 @@ private:
     bool handleKeyPress(QKeyEvent* e); // true when the interceptor took the key
     bool handleMultiCursorKey(QKeyEvent* e);
     bool handleTypingAid(QKeyEvent* e);
+    void enter(QTextCursor& cursor) const; // Enter at one cursor: markup continued, indentation kept
     void updateReveal();
     void updateHighlightRange();
     void realignCaretAfterReveal(int lineInBlock);

@@ -84,8 +84,10 @@ QRectF LineBoxLayout::blockBoundingRect(const QTextBlock& block) const
     y += bottom;
     if (!block.next().isValid())
         y += margin;
-    if (data)
+    if (data) {
         data->laidOutHeight = y;
+        data->laidOutLength = block.length();
+    }
     return QRectF(0, 0, std::max(base.width(), layout->boundingRect().right() + margin), y);
 }
 
@@ -98,11 +100,18 @@ void LineBoxLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     // 40, 41): the base class reads that as a change over several blocks and repaints the whole
     // viewport. Any change that stays inside one block is handled as that block's change.
     const QTextBlock block = document()->findBlock(from);
-    const auto* data = BlockData::of(block);
+    auto* data = BlockData::of(block);
     const int lastChanged = from + std::max(charsAdded, 1) - 1;
-    const bool oneBlock = sameBlockCount && data && (charsRemoved > 0 || charsAdded > 0)
-        && lastChanged < block.position() + block.length();
+    // The removed characters must have lain inside the block as well. Selecting from the middle
+    // of one line to the middle of the next and pressing Enter keeps the block count and adds one
+    // character to the first line, yet the second line's text changed too. The block's length
+    // as last laid out tells where it ended before the change.
+    const bool oneBlock = sameBlockCount && data && data->laidOutLength >= 0 && (charsRemoved > 0 || charsAdded > 0)
+        && lastChanged < block.position() + block.length() && from + charsRemoved <= block.position() + data->laidOutLength;
     if (!oneBlock) {
+        for (QTextBlock b = block; b.isValid() && b.position() <= from + charsAdded; b = b.next())
+            if (auto* changed = BlockData::of(b))
+                changed->laidOutLength = -1; // not trusted again until laid out again
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         return;
     }

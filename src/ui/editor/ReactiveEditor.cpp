@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
@@ -300,8 +301,10 @@ MenuItems ReactiveEditor::contextMenuItems(const QPoint& viewportPos)
         if (suggestions.isEmpty())
             items.append(MenuItem{QStringLiteral("No suggestions"), QStringLiteral("x"), {}, false, false, true});
     }
+    const qsizetype suggestionsEnd = items.size();
     items += m_settings.prependedContextMenuItems;
     const bool anyBefore = !items.isEmpty();
+    const qsizetype ownStart = items.size();
 
     auto* view = m_view;
     items.append(MenuItem{QStringLiteral("Edit Title"), QStringLiteral("edit-3"), [this] { editTitle(); }, anyBefore});
@@ -341,6 +344,17 @@ MenuItems ReactiveEditor::contextMenuItems(const QPoint& viewportPos)
                           }});
     items.append(MenuItem{QStringLiteral("Insert Heading"), QStringLiteral("type"), [this] { replaceLineStartWith(QStringLiteral("# ")); }, true});
     items.append(MenuItem{QStringLiteral("Insert List"), QStringLiteral("list"), [this] { replaceLineStartWith(QStringLiteral("- ")); }});
+    // The items outlive the editor when the menu does (the owner replaces editors while a menu
+    // may be open): they act only while it lives. The owner's own items are the owner's.
+    const QPointer<ReactiveEditor> alive(this);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i].onPress || (i >= suggestionsEnd && i < ownStart))
+            continue;
+        items[i].onPress = [alive, press = std::move(items[i].onPress)] {
+            if (alive)
+                press();
+        };
+    }
     MenuItems appended = m_settings.appendedContextMenuItems;
     if (!appended.isEmpty())
         appended.front().separator = true;

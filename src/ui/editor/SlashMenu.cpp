@@ -1,8 +1,11 @@
 #include "ui/editor/SlashMenu.h"
 
 #include "ui/editor/EditorView.h"
+#include "ui/theme/Icons.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -25,11 +28,11 @@ const QList<SlashItem>& SlashMenu::items()
         {QStringLiteral("Heading 1"), QStringLiteral("H1"), QStringLiteral("# ")},
         {QStringLiteral("Heading 2"), QStringLiteral("H2"), QStringLiteral("## ")},
         {QStringLiteral("Heading 3"), QStringLiteral("H3"), QStringLiteral("### ")},
-        {QStringLiteral("Bullet List"), QStringLiteral("\u2022"), QStringLiteral("- ")},
+        {QStringLiteral("Bullet List"), QStringLiteral("list"), QStringLiteral("- "), true},
         {QStringLiteral("Numbered List"), QStringLiteral("1."), QStringLiteral("1. ")},
-        {QStringLiteral("Blockquote"), QStringLiteral("\u201d"), QStringLiteral("> ")},
-        {QStringLiteral("Code Block"), QStringLiteral("</>"), QStringLiteral("```\n")},
-        {QStringLiteral("Horizontal Rule"), QStringLiteral("\u2014"), QStringLiteral("---\n")},
+        {QStringLiteral("Blockquote"), QStringLiteral("message-square"), QStringLiteral("> "), true},
+        {QStringLiteral("Code Block"), QStringLiteral("code"), QStringLiteral("```\n"), true},
+        {QStringLiteral("Horizontal Rule"), QStringLiteral("minus"), QStringLiteral("---\n"), true},
     };
     return list;
 }
@@ -63,6 +66,38 @@ SlashMenu::SlashMenu(EditorView* view, QWidget* parent) : QFrame(parent), m_view
     hide();
 }
 
+constexpr int kIconBox = 24;
+
+QIcon SlashMenu::iconBox(const SlashItem& item) const
+{
+    const EditorTheme& t = m_view->theme();
+    const qreal dpr = devicePixelRatioF();
+    QPixmap box(QSize(kIconBox, kIconBox) * dpr);
+    box.setDevicePixelRatio(dpr);
+    box.fill(Qt::transparent);
+    QPainter p(&box);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0.5, 0.5, kIconBox - 1, kIconBox - 1), 5, 5);
+    p.fillPath(frame, t.surface);
+    p.setPen(QPen(t.border, 1));
+    p.drawPath(frame);
+    if (item.glyph) {
+        const int side = 14;
+        const int at = (kIconBox - side) / 2;
+        p.drawPixmap(at, at, featherPixmap(item.icon, t.text, side, dpr));
+    } else {
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(t.text);
+        p.drawText(QRectF(0, 0, kIconBox, kIconBox), Qt::AlignCenter, item.icon);
+    }
+    p.end();
+    return QIcon(box);
+}
+
 void SlashMenu::rebuild(const QList<SlashItem>& shown)
 {
     QLayoutItem* child = nullptr;
@@ -75,7 +110,8 @@ void SlashMenu::rebuild(const QList<SlashItem>& shown)
     title->setContentsMargins(8, 2, 8, 4);
     layout()->addWidget(title);
     for (const SlashItem& item : shown) {
-        auto* b = new QPushButton(item.icon + QStringLiteral("   ") + item.label, this);
+        auto* b = new QPushButton(iconBox(item), item.label, this);
+        b->setIconSize(QSize(kIconBox, kIconBox));
         b->setAccessibleName(item.label);
         b->setFocusPolicy(Qt::NoFocus);
         const QString label = item.label;
@@ -92,7 +128,7 @@ void SlashMenu::refresh()
         m_shown.clear();
         hide();
     };
-    if (c.hasSelection())
+    if (c.hasSelection() || m_view->isReadOnly())
         return hideMenu();
     const QString before = c.block().text().left(c.positionInBlock());
     if (!before.startsWith(u'/'))
@@ -133,7 +169,7 @@ QStringList SlashMenu::visibleLabels() const
 void SlashMenu::choose(const QString& label)
 {
     for (const SlashItem& item : items()) {
-        if (item.label != label)
+        if (item.label != label || m_view->isReadOnly())
             continue;
         QTextCursor c = m_view->textCursor();
         const int end = c.position();

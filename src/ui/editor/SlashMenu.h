@@ -10,8 +10,9 @@ class EditorView;
 struct SlashItem
 {
     QString label;
-    QString icon;   // text or glyph shown in the icon box
+    QString icon;   // short text, or a glyph name, shown in the icon box
     QString prefix; // inserted in place of "/filter"
+    bool glyph = false;
 };
 
 // "Insert block": shown while the caret's line reads "/" plus a filter from its start. Operated
@@ -33,6 +34,7 @@ public:
 
 private:
     void rebuild(const QList<SlashItem>& items);
+    QIcon iconBox(const SlashItem& item) const;
 
     EditorView* m_view;
     QList<SlashItem> m_shown;

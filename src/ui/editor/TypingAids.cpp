@@ -164,17 +164,33 @@ bool typeBacktickFence(QTextCursor& cursor)
 
 bool enterListOrQuote(QTextCursor& cursor)
 {
-    if (cursor.hasSelection() || !cursor.atBlockEnd())
+    if (cursor.hasSelection())
         return false;
     const QTextBlock block = cursor.block();
     const QString text = block.text();
+    const int column = cursor.positionInBlock();
+    // Past the markup the line is split: the text after the caret becomes the next item, and
+    // white space left at the end of the first part goes.
+    auto split = [&](int markupEnd, const QString& continuation) {
+        int cut = column;
+        if (column < text.size())
+            while (cut > markupEnd && text[cut - 1].isSpace())
+                --cut;
+        cursor.setPosition(block.position() + cut);
+        cursor.setPosition(block.position() + column, QTextCursor::KeepAnchor);
+        cursor.insertText(u'\n' + continuation);
+    };
+    auto clearLine = [&] {
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + int(text.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    };
     const ListItemMatch item = matchListItem(text);
-    if (item.matched && (item.spacingLength > 0)) {
-        const QString itemText = text.mid(item.contentStart);
-        if (itemText.trimmed().isEmpty()) {
-            cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + int(text.size()), QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+    if (item.matched && item.spacingLength > 0) {
+        if (column < item.contentStart)
+            return false; // on the marker: an ordinary line break
+        if (text.mid(item.contentStart).trimmed().isEmpty()) {
+            clearLine();
             return true;
         }
         QString marker = item.marker;
@@ -183,10 +199,10 @@ bool enterListOrQuote(QTextCursor& cursor)
             marker = QString::number(marker.chopped(1).toLongLong() + 1) + suffix;
         }
         const int markerEnd = item.markerStart + int(item.marker.size());
-        QString next = u'\n' + text.left(item.indent) + marker + text.mid(markerEnd, item.spacingLength);
-        if (item.taskBoxStart >= 0 && !item.marker.front().isDigit())
-            next += QStringLiteral("[ ] ");
-        cursor.insertText(next);
+        QString next = text.left(item.indent) + marker + text.mid(markerEnd, item.spacingLength);
+        if (item.taskBoxStart >= 0)
+            next += QStringLiteral("[ ] "); // a new task is never done
+        split(item.contentStart, next);
         return true;
     }
     // quote continuation
@@ -197,14 +213,14 @@ bool enterListOrQuote(QTextCursor& cursor)
         int end = i;
         while (end < text.size() && (text[end] == u'>' || text[end] == u' '))
             ++end;
+        if (column < end)
+            return false;
         const QString prefix = text.left(end);
         if (text.mid(end).trimmed().isEmpty()) {
-            cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + int(text.size()), QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+            clearLine();
             return true;
         }
-        cursor.insertText(u'\n' + (prefix.endsWith(u' ') ? prefix : prefix + u' '));
+        split(end, prefix.endsWith(u' ') ? prefix : prefix + u' ');
         return true;
     }
     return false;

@@ -15,7 +15,7 @@ bool stepOverPartner(QTextCursor& cursor, QChar ch, QList<QTextCursor>& partners
 bool backspacePair(QTextCursor& cursor);
 bool backspaceMarker(QTextCursor& cursor);                   // right after a list/quote marker
 bool typeBacktickFence(QTextCursor& cursor);                 // the third backtick of "```"
-bool enterListOrQuote(QTextCursor& cursor);
+bool enterListOrQuote(QTextCursor& cursor);                 // continues, splits or ends the item
 void enterKeepingIndent(QTextCursor& cursor);
 
 // The pasted text as a link target when it is a web, mail or chat address ("www." gains https).

@@ -2,8 +2,14 @@
 
 #include "support/TempDir.h"
 #include "ui/common/ContextMenu.h"
+#include "ui/editor/SlashMenu.h"
+#include "ui/theme/Icons.h"
 
+#include <QClipboard>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +100,119 @@ TEST(ContextMenu, DisabledItemsDoNothingAndPressingRunsAndCloses)
     QTest::mouseClick(rows[0], Qt::LeftButton);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+// The main panel replaces its editor on an entry switch or a synced preference change, possibly
+// while the old editor's menu is open: nothing of that menu may act any more.
+TEST(ContextMenu, ItemsOfADestroyedEditorDoNothing)
+{
+    QWidget window; // the panel: the menu opens in its window and outlives the editor
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    int ownerPresses = 0;
+    editor::EditorSettings settings;
+    settings.appendedContextMenuItems = {MenuItem{QStringLiteral("Move to Trash"), QStringLiteral("trash-2"), [&] { ++ownerPresses; }}};
+    auto h = editor::test::makeEditor(QStringLiteral("text\nmore"), editor::EditorMode::Simple, settings);
+    auto* editor = h->editor.release();
+    layout->addWidget(editor);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const MenuItems held = editor->contextMenuItems(QPoint(1, 1)); // items kept past their editor
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), editor->view()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(editor->view()->viewport(), &event);
+    QPointer<ContextMenu> menu = window.findChild<ContextMenu*>();
+    ASSERT_TRUE(menu);
+    QList<QPointer<QWidget>> rows;
+    for (QWidget* row : menu->findChildren<QWidget*>(QStringLiteral("contextMenuRow")))
+        rows.append(row);
+    ASSERT_EQ(rows.size(), held.size());
+
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    delete editor;
+    for (const MenuItem& item : held)
+        if (item.onPress && item.label != u"Move to Trash") // the owner's own item is the owner's
+            item.onPress();
+    for (const QPointer<QWidget>& row : rows)
+        if (row)
+            QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(h->searchOpened, 0);
+    EXPECT_EQ(ownerPresses, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("clip"));
+    EXPECT_TRUE(h->updates.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); })); // it closed with its editor
+}
+
+// The glyph of an image as drawn on a plain background.
+QImage glyphOn(const QString& name, const QColor& ink, const QColor& background, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter p(&image);
+    p.drawPixmap(0, 0, featherPixmap(name, ink, size));
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            n += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 24;
+        }
+    return n;
+}
+
+TEST(MenuGlyphs, ContextRowsAndSlashItemsDrawTheirGlyphs)
+{
+    auto h = editor::test::makeEditor(QString());
+    // every glyph the editor's menus name is bundled
+    QStringList names = {QStringLiteral("check"), QStringLiteral("x")}; // spelling rows
+    for (const MenuItem& item : h->editor->contextMenuItems(QPoint(1, 1)))
+        names << item.icon;
+    names << QStringLiteral("list") << QStringLiteral("message-square") << QStringLiteral("code") << QStringLiteral("minus"); // slash menu
+    QStringList missing;
+    for (const QString& name : names)
+        if (featherPixmap(name, Qt::black, 14).isNull())
+            missing << name;
+    EXPECT_EQ(missing, QStringList());
+
+    // a context-menu row draws its glyph, 14 units, in the row's text colour
+    const ContextMenuColors colors;
+    QPointer<ContextMenu> menu = ContextMenu::popup(h->editor.get(),
+                                                    {MenuItem{QStringLiteral("Cut"), QStringLiteral("scissors"), [] {}},
+                                                     MenuItem{QStringLiteral("Copy"), QStringLiteral("copy"), [] {}}},
+                                                    h->editor->mapToGlobal(QPoint(40, 40)), colors);
+    QTest::qWait(150);
+    const auto rows = menu->findChildren<QWidget*>(QStringLiteral("contextMenuRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const QImage shot = menu->grab().toImage();
+    shot.save(penlet::test::artifactPath(QStringLiteral("context-menu-glyphs.png")));
+    for (int i = 0; i < 2; ++i) {
+        const QPoint at = rows[i]->mapTo(menu, QPoint(10, (rows[i]->height() - 14) / 2));
+        const QImage box = shot.copy(at.x(), at.y(), 14, 14);
+        const QString name = i == 0 ? QStringLiteral("scissors") : QStringLiteral("copy");
+        EXPECT_LE(differingPixels(box, glyphOn(name, colors.text, colors.background, 14)), 4) << name.toStdString();
+    }
+    menu->closeMenu();
+
+    // the slash menu: glyphs and short texts in icon boxes, the labels alone as text
+    QTest::keyClicks(h->view(), QStringLiteral("/"));
+    const auto buttons = h->editor->slashMenu()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), editor::SlashMenu::items().size());
+    QList<QImage> icons;
+    for (int i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(buttons[i]->accessibleName().toStdString());
+        EXPECT_EQ(buttons[i]->text(), editor::SlashMenu::items()[i].label);
+        EXPECT_FALSE(buttons[i]->icon().isNull());
+        const QImage icon = buttons[i]->icon().pixmap(buttons[i]->iconSize()).toImage();
+        for (const QImage& other : icons)
+            EXPECT_NE(icon, other); // every item has a box of its own
+        icons << icon;
+    }
+    h->editor->grab().save(penlet::test::artifactPath(QStringLiteral("editor-slash-menu.png")));
 }
 
 } // namespace

@@ -9,6 +9,13 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <ostream>
+
+// Lets failing expectations show QStrings as text instead of bytes.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace penlet::ui::editor::test {
 
