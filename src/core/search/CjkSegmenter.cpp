@@ -61,8 +61,8 @@ WordBreaker& wordBreaker()
 bool isCjk(char32_t codePoint)
 {
     const auto c = UChar32(codePoint);
-    return uscript_hasScript(c, USCRIPT_HAN) || uscript_hasScript(c, USCRIPT_HIRAGANA)
-           || uscript_hasScript(c, USCRIPT_KATAKANA) || uscript_hasScript(c, USCRIPT_HANGUL);
+    return uscript_hasScript(c, USCRIPT_HAN) || uscript_hasScript(c, USCRIPT_HIRAGANA) ||
+           uscript_hasScript(c, USCRIPT_KATAKANA) || uscript_hasScript(c, USCRIPT_HANGUL);
 }
 
 void segmentCjk(QStringView token, std::vector<QStringView>& out)

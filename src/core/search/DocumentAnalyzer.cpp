@@ -42,7 +42,8 @@ void DocumentAnalyzer::analyzeField(QStringView text, Field field, AnalyzedDocum
             m_mixedCase.push_back(token);
     }
     std::sort(m_mixedCase.begin(), m_mixedCase.end());
-    std::uint32_t length = std::uint32_t(std::unique(m_mixedCase.begin(), m_mixedCase.end()) - m_mixedCase.begin());
+    std::uint32_t length =
+        std::uint32_t(std::unique(m_mixedCase.begin(), m_mixedCase.end()) - m_mixedCase.begin());
     for (const std::uint32_t id : m_touched) {
         length += m_seenAsTerm[id];
         out.terms.push_back({id, field, m_frequency[id]});

@@ -55,9 +55,9 @@ private:
 
     AnalyzedBatch& m_batch;
     std::vector<QStringView> m_tokens;
-    std::vector<QStringView> m_mixedCase;      // tokens that differ from their term, this field
-    std::vector<std::uint32_t> m_frequency;    // per batch term, zero outside analyzeField
-    std::vector<std::uint8_t> m_seenAsTerm;    // per batch term: a token equal to it was seen
+    std::vector<QStringView> m_mixedCase;   // tokens that differ from their term, this field
+    std::vector<std::uint32_t> m_frequency; // per batch term, zero outside analyzeField
+    std::vector<std::uint8_t> m_seenAsTerm; // per batch term: a token equal to it was seen
     std::vector<std::uint32_t> m_touched;
     QString m_scratch;
 };

@@ -76,15 +76,16 @@ void SearchIndex::insert(const AnalyzedDocument& document, const std::vector<std
     stored.terms.reserve(document.terms.size());
     for (const TermOccurrence& occurrence : document.terms) {
         const std::uint32_t term = termIds[occurrence.term];
-        const Posting posting{slot, std::uint32_t(occurrence.field) << 30
-                                        | std::min(occurrence.frequency, MAX_FREQUENCY)};
+        const Posting posting{slot, std::uint32_t(occurrence.field) << 30 |
+                                        std::min(occurrence.frequency, MAX_FREQUENCY)};
         std::vector<Posting>& list = m_postings[term];
         // A bulk load appends in slot order; a reused slot goes to its place.
         if (list.empty() || list.back().document < slot) {
             list.push_back(posting);
         } else {
-            const auto at = std::lower_bound(list.begin(), list.end(), slot,
-                                             [](const Posting& p, std::uint32_t s) { return p.document < s; });
+            const auto at =
+                std::lower_bound(list.begin(), list.end(), slot,
+                                 [](const Posting& p, std::uint32_t s) { return p.document < s; });
             list.insert(at, posting);
         }
         ++m_documentFrequency[term][std::size_t(occurrence.field)];
@@ -109,9 +110,9 @@ bool SearchIndex::remove(const QString& id)
     Document& stored = m_documents[slot];
     for (const std::uint32_t term : stored.terms) {
         std::vector<Posting>& list = m_postings[term];
-        const auto [first, last] = std::equal_range(
-            list.begin(), list.end(), Posting{slot, 0},
-            [](const Posting& a, const Posting& b) { return a.document < b.document; });
+        const auto [first, last] =
+            std::equal_range(list.begin(), list.end(), Posting{slot, 0},
+                             [](const Posting& a, const Posting& b) { return a.document < b.document; });
         for (auto it = first; it != last; ++it)
             --m_documentFrequency[term][std::size_t(fieldOf(*it))];
         list.erase(first, last);
@@ -127,14 +128,15 @@ bool SearchIndex::remove(const QString& id)
 std::size_t SearchIndex::memoryBytes() const
 {
     auto text = [](const QString& s) { return std::size_t(s.capacity()) * sizeof(char16_t); };
-    std::size_t bytes = m_terms.memoryBytes() + m_postings.capacity() * sizeof(std::vector<Posting>)
-                        + m_documentFrequency.capacity() * sizeof(m_documentFrequency[0])
-                        + m_documents.capacity() * sizeof(Document) + m_freeSlots.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = m_terms.memoryBytes() + m_postings.capacity() * sizeof(std::vector<Posting>) +
+                        m_documentFrequency.capacity() * sizeof(m_documentFrequency[0]) +
+                        m_documents.capacity() * sizeof(Document) +
+                        m_freeSlots.capacity() * sizeof(std::uint32_t);
     for (const auto& list : m_postings)
         bytes += list.capacity() * sizeof(Posting);
     for (const Document& d : m_documents) {
-        bytes += text(d.id) + text(d.title) + text(d.updatedAt) + (d.date ? text(*d.date) : 0)
-                 + d.terms.capacity() * sizeof(std::uint32_t);
+        bytes += text(d.id) + text(d.title) + text(d.updatedAt) + (d.date ? text(*d.date) : 0) +
+                 d.terms.capacity() * sizeof(std::uint32_t);
     }
     // QHash: a span entry and the key per node, roughly.
     bytes += std::size_t(m_slotById.size()) * (sizeof(QString) + sizeof(std::uint32_t) + 8);

@@ -60,7 +60,8 @@ QList<SearchResult> SearchIndex::query(QStringView text, int limit) const
         for (const Reach& r : reached[position]) {
             std::array<double, FIELD_COUNT> factor{};
             for (std::size_t f = 0; f < factor.size(); ++f)
-                factor[f] = r.weight * FIELD_BOOST[f] * inverseDocumentFrequency(total, m_documentFrequency[r.term][f]);
+                factor[f] = r.weight * FIELD_BOOST[f] *
+                            inverseDocumentFrequency(total, m_documentFrequency[r.term][f]);
             for (const Posting p : m_postings[r.term]) {
                 std::uint32_t& count = matched[p.document];
                 if (count == position)
@@ -68,8 +69,9 @@ QList<SearchResult> SearchIndex::query(QStringView text, int limit) const
                 else if (count != position + 1)
                     continue;
                 const auto f = std::size_t(fieldOf(p));
-                score[p.document] += factor[f] * termSaturation(frequencyOf(p), m_documents[p.document].fieldLength[f],
-                                                                average[f]);
+                score[p.document] +=
+                    factor[f] *
+                    termSaturation(frequencyOf(p), m_documents[p.document].fieldLength[f], average[f]);
             }
         }
     }
@@ -107,7 +109,8 @@ QList<SearchResult> SearchIndex::query(QStringView text, int limit) const
     return results;
 }
 
-QList<MatchedTerm> SearchIndex::matchesOf(std::uint32_t slot, const std::vector<std::vector<Reach>>& reached) const
+QList<MatchedTerm> SearchIndex::matchesOf(std::uint32_t slot,
+                                          const std::vector<std::vector<Reach>>& reached) const
 {
     QList<MatchedTerm> matches;
     std::vector<std::uint32_t> seen;
@@ -117,9 +120,9 @@ QList<MatchedTerm> SearchIndex::matchesOf(std::uint32_t slot, const std::vector<
                 continue;
             seen.push_back(r.term);
             const std::vector<Posting>& list = m_postings[r.term];
-            const auto [first, last] = std::equal_range(
-                list.begin(), list.end(), Posting{slot, 0},
-                [](const Posting& a, const Posting& b) { return a.document < b.document; });
+            const auto [first, last] =
+                std::equal_range(list.begin(), list.end(), Posting{slot, 0},
+                                 [](const Posting& a, const Posting& b) { return a.document < b.document; });
             if (first == last)
                 continue;
             std::array<bool, FIELD_COUNT> in{};

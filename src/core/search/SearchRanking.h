@@ -55,8 +55,8 @@ inline double inverseDocumentFrequency(double totalDocuments, double matchingDoc
 inline double termSaturation(double termFrequency, double fieldLength, double averageFieldLength)
 {
     const double relative = averageFieldLength > 0 ? fieldLength / averageFieldLength : 0.0;
-    return BM25_D
-           + termFrequency * (BM25_K + 1.0) / (termFrequency + BM25_K * (1.0 - BM25_B + BM25_B * relative));
+    return BM25_D +
+           termFrequency * (BM25_K + 1.0) / (termFrequency + BM25_K * (1.0 - BM25_B + BM25_B * relative));
 }
 
 // An index term of `termLength` reached because it begins with a shorter query term.

@@ -132,8 +132,9 @@ QFuture<void> SearchService::build(SharedKey key)
     return future;
 }
 
-QCoro::Task<void> SearchService::runBuild(std::shared_ptr<State> state, store::LocalDb& localDb, QThreadPool& pool,
-                                          SharedKey key, std::shared_ptr<QPromise<void>> promise, quint64 generation)
+QCoro::Task<void> SearchService::runBuild(std::shared_ptr<State> state, store::LocalDb& localDb,
+                                          QThreadPool& pool, SharedKey key,
+                                          std::shared_ptr<QPromise<void>> promise, quint64 generation)
 {
     const Finisher finisher{promise};
     const auto abandoned = state->abandonedSince(generation);

@@ -70,12 +70,13 @@ private:
     struct Pass;
 
     QFuture<void> requestRefresh(SharedKey key, std::optional<EntryChanges> changes);
-    static QCoro::Task<void> runBuild(std::shared_ptr<State> state, store::LocalDb& localDb, QThreadPool& pool,
-                                      SharedKey key, std::shared_ptr<QPromise<void>> promise, quint64 generation);
-    static QCoro::Task<void> runRefreshes(std::shared_ptr<State> state, store::LocalDb& localDb, QThreadPool& pool,
-                                          Pass pass, quint64 generation);
-    static QCoro::Task<void> refreshOnce(std::shared_ptr<State> state, store::LocalDb& localDb, QThreadPool& pool,
-                                         const Pass& pass, quint64 generation);
+    static QCoro::Task<void> runBuild(std::shared_ptr<State> state, store::LocalDb& localDb,
+                                      QThreadPool& pool, SharedKey key,
+                                      std::shared_ptr<QPromise<void>> promise, quint64 generation);
+    static QCoro::Task<void> runRefreshes(std::shared_ptr<State> state, store::LocalDb& localDb,
+                                          QThreadPool& pool, Pass pass, quint64 generation);
+    static QCoro::Task<void> refreshOnce(std::shared_ptr<State> state, store::LocalDb& localDb,
+                                         QThreadPool& pool, const Pass& pass, quint64 generation);
 
     store::LocalDb& m_localDb;
     QThreadPool& m_pool;

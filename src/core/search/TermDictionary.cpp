@@ -21,7 +21,8 @@ void TermDictionary::restoreOrder()
     m_sorted.resize(m_table.size());
     for (std::uint32_t id = 0; id < m_table.size(); ++id)
         m_sorted[id] = id;
-    std::sort(m_sorted.begin(), m_sorted.end(), [this](std::uint32_t a, std::uint32_t b) { return term(a) < term(b); });
+    std::sort(m_sorted.begin(), m_sorted.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return term(a) < term(b); });
 }
 
 std::pair<std::size_t, std::size_t> TermDictionary::prefixRange(QStringView prefix) const
@@ -69,8 +70,9 @@ void TermDictionary::findWithin(QStringView query, int maxDistance,
             if (best > maxDistance) {
                 // No term below this prefix can come back within the bound.
                 const QStringView prefix = current.first(depth + 1);
-                const auto next = std::partition_point(m_sorted.begin() + std::ptrdiff_t(i), m_sorted.end(),
-                                                       [&](std::uint32_t other) { return term(other).startsWith(prefix); });
+                const auto next =
+                    std::partition_point(m_sorted.begin() + std::ptrdiff_t(i), m_sorted.end(),
+                                         [&](std::uint32_t other) { return term(other).startsWith(prefix); });
                 i = std::size_t(next - m_sorted.begin());
                 previous = current;
                 validDepth = depth;

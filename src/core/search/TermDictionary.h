@@ -33,9 +33,13 @@ public:
     // Appends (id, distance) for every term within `maxDistance` edits of `query` (Levenshtein over
     // UTF-16 code units). Walks the sorted terms as a trie: a shared prefix is computed once, and a
     // prefix whose every cell exceeds the bound skips all the terms below it.
-    void findWithin(QStringView query, int maxDistance, std::vector<std::pair<std::uint32_t, int>>& out) const;
+    void findWithin(QStringView query, int maxDistance,
+                    std::vector<std::pair<std::uint32_t, int>>& out) const;
 
-    std::size_t memoryBytes() const { return m_table.memoryBytes() + m_sorted.capacity() * sizeof(std::uint32_t); }
+    std::size_t memoryBytes() const
+    {
+        return m_table.memoryBytes() + m_sorted.capacity() * sizeof(std::uint32_t);
+    }
 
 private:
     bool less(std::uint32_t a, QStringView b) const { return term(a) < b; }

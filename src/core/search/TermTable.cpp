@@ -64,8 +64,8 @@ void TermTable::grow()
 
 std::size_t TermTable::memoryBytes() const
 {
-    return m_chars.capacity() * sizeof(char16_t) + m_starts.capacity() * sizeof(std::uint32_t)
-           + m_hashes.capacity() * sizeof(std::uint32_t) + m_slots.capacity() * sizeof(std::uint32_t);
+    return m_chars.capacity() * sizeof(char16_t) + m_starts.capacity() * sizeof(std::uint32_t) +
+           m_hashes.capacity() * sizeof(std::uint32_t) + m_slots.capacity() * sizeof(std::uint32_t);
 }
 
 } // namespace penlet::search

@@ -8,7 +8,8 @@ namespace penlet::store {
 
 QList<EntryVersion> getLiveEntryVersions(bridge::Connection& db)
 {
-    const QList<bridge::SqlRow> rows = db.all(u"SELECT id, updated_at FROM entries WHERE deleted_at IS NULL"_s);
+    const QList<bridge::SqlRow> rows =
+        db.all(u"SELECT id, updated_at FROM entries WHERE deleted_at IS NULL"_s);
     QList<EntryVersion> versions;
     versions.reserve(rows.size());
     const QString id = u"id"_s;

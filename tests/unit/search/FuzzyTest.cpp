@@ -25,7 +25,8 @@ int fullLevenshtein(QStringView a, QStringView b)
         row[0] = int(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int above = row[size_t(j)];
-            row[size_t(j)] = std::min({diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), above + 1, row[size_t(j - 1)] + 1});
+            row[size_t(j)] =
+                std::min({diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), above + 1, row[size_t(j - 1)] + 1});
             diagonal = above;
         }
     }
@@ -34,7 +35,7 @@ int fullLevenshtein(QStringView a, QStringView b)
 
 TEST(FuzzyTest, EditBoundIsAFifthOfTheLengthRoundedAtMostSix)
 {
-    const std::pair<qsizetype, int> cases[] = {{1, 0}, {2, 0}, {3, 1}, {6, 1}, {7, 1}, {8, 2},
+    const std::pair<qsizetype, int> cases[] = {{1, 0},  {2, 0},  {3, 1},  {6, 1},  {7, 1}, {8, 2},
                                                {12, 2}, {13, 3}, {27, 5}, {28, 6}, {40, 6}};
     for (const auto& [length, bound] : cases)
         EXPECT_EQ(maxEditDistance(length), bound) << length;
@@ -48,16 +49,12 @@ TEST(FuzzyTest, BoundedLevenshteinCountsUtf16Edits)
         int max, expected;
     };
     const Case cases[] = {
-        {u"meetng"_s, u"meeting"_s, 1, 1},
-        {u"kitten"_s, u"sitting"_s, 3, 3},
+        {u"meetng"_s, u"meeting"_s, 1, 1}, {u"kitten"_s, u"sitting"_s, 3, 3},
         {u"kitten"_s, u"sitting"_s, 2, 3}, // over the bound: bound + 1
-        {u"flaw"_s, u"lawn"_s, 2, 2},
-        {u"abc"_s, u"abc"_s, 0, 0},
-        {u"abc"_s, u"abd"_s, 0, 1},
-        {u""_s, u"ab"_s, 2, 2},
-        {u"ab"_s, u"abcd"_s, 1, 2}, // lengths alone exceed the bound
-        {u"caf\u00e9"_s, u"cafe"_s, 1, 1},
-        {u"a😀"_s, u"a"_s, 2, 2}, // an astral character is two code units
+        {u"flaw"_s, u"lawn"_s, 2, 2},      {u"abc"_s, u"abc"_s, 0, 0},
+        {u"abc"_s, u"abd"_s, 0, 1},        {u""_s, u"ab"_s, 2, 2},
+        {u"ab"_s, u"abcd"_s, 1, 2},                                 // lengths alone exceed the bound
+        {u"caf\u00e9"_s, u"cafe"_s, 1, 1}, {u"a😀"_s, u"a"_s, 2, 2}, // an astral character is two code units
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.a + u" / "_s + c.b).toStdString());
@@ -101,7 +98,8 @@ TEST(FuzzyTest, DictionaryWalkMatchesBruteForce)
             for (const QString& w : vocabulary) {
                 if (fullLevenshtein(query, w) <= bound)
                     expected.append(w);
-                EXPECT_EQ(boundedLevenshtein(query, w, bound), std::min(fullLevenshtein(query, w), bound + 1));
+                EXPECT_EQ(boundedLevenshtein(query, w, bound),
+                          std::min(fullLevenshtein(query, w), bound + 1));
             }
             walked.sort();
             expected.sort();

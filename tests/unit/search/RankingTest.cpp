@@ -91,7 +91,7 @@ TEST(RankingFieldsTest, FieldsAreBoostedTitleFourTagsTwoContentOne)
     const QList<SearchResult> results = index.query(u"kiwi"_s);
     ASSERT_EQ(results.size(), 1);
     EXPECT_SCORE(results[0].score,
-                     std::log(2.0) * (4 * 1.5 + 1 * (0.5 + 2.2 / 2.48) + 2 * (0.5 + 2.2 / 3.04)));
+                 std::log(2.0) * (4 * 1.5 + 1 * (0.5 + 2.2 / 2.48) + 2 * (0.5 + 2.2 / 3.04)));
     ASSERT_EQ(results[0].match.size(), 1);
     EXPECT_EQ(results[0].match[0].fields, (QStringList{u"title"_s, u"content"_s, u"tags"_s}));
     EXPECT_EQ(results[0].firstTerm, u"kiwi"_s);

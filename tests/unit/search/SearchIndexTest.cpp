@@ -43,15 +43,15 @@ TEST_F(SearchIndexTest, TermsMatchExactlyByPrefixOrWithinTheEditBound)
         QStringList ids; // in any order
     };
     const Case cases[] = {
-        {u"proj"_s, {u"e1"_s, u"e2"_s}},          // the tag term "project" and the word "projects"
-        {u"alpha"_s, {u"e1"_s}},                  // a later segment of a nested tag
-        {u"meetng"_s, {u"e3"_s, u"e4"_s}},        // six units allow one edit: meeting
-        {u"meetin"_s, {u"e3"_s, u"e4"_s}},        // prefix
-        {u"MEETING"_s, {u"e3"_s, u"e4"_s}},       // queries are lower-cased too
-        {u"metting"_s, {u"e3"_s, u"e4"_s}},       // one substitution
-        {u"mteeing"_s, {}},                       // a transposition is two edits
-        {u"ap"_s, {u"e5"_s}},                     // two units: prefix only, no edit
-        {u"東京"_s, {u"e6"_s}},                   // a word inside text without spaces
+        {u"proj"_s, {u"e1"_s, u"e2"_s}},    // the tag term "project" and the word "projects"
+        {u"alpha"_s, {u"e1"_s}},            // a later segment of a nested tag
+        {u"meetng"_s, {u"e3"_s, u"e4"_s}},  // six units allow one edit: meeting
+        {u"meetin"_s, {u"e3"_s, u"e4"_s}},  // prefix
+        {u"MEETING"_s, {u"e3"_s, u"e4"_s}}, // queries are lower-cased too
+        {u"metting"_s, {u"e3"_s, u"e4"_s}}, // one substitution
+        {u"mteeing"_s, {}},                 // a transposition is two edits
+        {u"ap"_s, {u"e5"_s}},               // two units: prefix only, no edit
+        {u"東京"_s, {u"e6"_s}},             // a word inside text without spaces
         {u"住んでいます"_s, {u"e6"_s}},
         {u"   "_s, {}},
         {u"?!"_s, {}},

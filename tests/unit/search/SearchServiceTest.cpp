@@ -39,11 +39,11 @@ protected:
     store::LocalDb local{adapter};
     QThreadPool pool;
     ManualClock clock;
-    SharedKey key = std::make_shared<const crypto::MasterKey>(crypto::MasterKey::fromBytes(QByteArray(32, '\x11')));
+    SharedKey key =
+        std::make_shared<const crypto::MasterKey>(crypto::MasterKey::fromBytes(QByteArray(32, '\x11')));
     SearchService search{local, pool};
 
-    template <typename Fn>
-    auto onDb(Fn fn)
+    template <typename Fn> auto onDb(Fn fn)
     {
         const bridge::DatabaseHandle db = penlet::test::await(local.getDb());
         return penlet::test::await(db.job(std::move(fn)));
@@ -52,13 +52,13 @@ protected:
     {
         clock.advanceMs(1000);
         return onDb([&](bridge::Connection& c) {
-            const store::EntryRecord entry = store::createEntry(c, clock, std::nullopt, u"note"_s, key->view());
+            const store::EntryRecord entry =
+                store::createEntry(c, clock, std::nullopt, u"note"_s, key->view());
             store::updateEntryContent(c, clock, entry.id, body, key->view());
             return entry.id;
         });
     }
-    template <typename Change>
-    void change(Change fn)
+    template <typename Change> void change(Change fn)
     {
         clock.advanceMs(1000);
         onDb([&](bridge::Connection& c) { fn(c); });
@@ -75,7 +75,8 @@ TEST_F(SearchServiceTest, BuildIndexesLiveReadableEntriesOffTheCallingThread)
         store::softDeleteEntry(c, clock, trashed);
         // A body sealed with another key cannot be read here: it is left out, not an error.
         const auto sealed = crypto::encrypt(u"tomatoes"_s, QByteArray(32, '\x22'));
-        c.run(u"UPDATE entries SET encrypted_blob = ?, nonce = ? WHERE id = ?"_s, {sealed.ciphertext, sealed.nonce, foreign});
+        c.run(u"UPDATE entries SET encrypted_blob = ?, nonce = ? WHERE id = ?"_s,
+              {sealed.ciphertext, sealed.nonce, foreign});
     });
 
     EXPECT_FALSE(search.isReady());
@@ -161,9 +162,13 @@ TEST_F(SearchServiceTest, OverlappingRefreshesRunInTurnAndSeeTheNewestState)
 {
     const QString id = create(u"# Draft\nfirst\n"_s);
     finish(search.build(key));
-    change([&](bridge::Connection& c) { store::updateEntryContent(c, clock, id, u"# Draft\nsecond\n"_s, key->view()); });
+    change([&](bridge::Connection& c) {
+        store::updateEntryContent(c, clock, id, u"# Draft\nsecond\n"_s, key->view());
+    });
     const QFuture<void> first = search.refresh(key);
-    change([&](bridge::Connection& c) { store::updateEntryContent(c, clock, id, u"# Draft\nthird\n"_s, key->view()); });
+    change([&](bridge::Connection& c) {
+        store::updateEntryContent(c, clock, id, u"# Draft\nthird\n"_s, key->view());
+    });
     const QFuture<void> second = search.refresh(key);
     const QFuture<void> third = search.refresh(key); // merged with the waiting one
     finish(first);
@@ -195,7 +200,9 @@ TEST_F(SearchServiceTest, ClearAbandonsARunningBuildOrRefresh)
     EXPECT_FALSE(search.isBuilding());
 
     // The same for a refresh.
-    change([&](bridge::Connection& c) { store::updateEntryContent(c, clock, id, u"# Journal\nloud evening\n"_s, key->view()); });
+    change([&](bridge::Connection& c) {
+        store::updateEntryContent(c, clock, id, u"# Journal\nloud evening\n"_s, key->view());
+    });
     const QFuture<void> refreshing = search.refresh(key);
     search.clear();
     finish(refreshing);

@@ -31,11 +31,13 @@ TEST(TokenizerTest, SplitsAtLineBreaksSeparatorsAndPunctuationOnly)
         {"a nested tag", u"#work/project-alpha"_s, {u"work"_s, u"project"_s, u"alpha"_s}},
         {"line breaks", u"one\r\ntwo\nthree\rfour"_s, {u"one"_s, u"two"_s, u"three"_s, u"four"_s}},
         {"unicode separators", u"a\u00a0b\u2028c\u2029d\u3000e"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
-        {"connector, quotes, apostrophe", u"snake_case «quoted» don't"_s,
+        {"connector, quotes, apostrophe",
+         u"snake_case «quoted» don't"_s,
          {u"snake"_s, u"case"_s, u"quoted"_s, u"don"_s, u"t"_s}},
         {"punctuation outside the BMP", u"left\U0001039Fright"_s, {u"left"_s, u"right"_s}},
         {"tabs do not split", u"a\tb"_s, {u"a\tb"_s}},
-        {"symbols do not split", u"1+1=2 $5 ^x `y` a|b ~z <w> 👍ok"_s,
+        {"symbols do not split",
+         u"1+1=2 $5 ^x `y` a|b ~z <w> 👍ok"_s,
          {u"1+1=2"_s, u"$5"_s, u"^x"_s, u"`y`"_s, u"a|b"_s, u"~z"_s, u"<w>"_s, u"👍ok"_s}},
         {"nothing but separators", u"  ... \n"_s, {}},
         {"empty", QString(), {}},
@@ -59,7 +61,9 @@ TEST(TokenizerTest, TermsAreLowerCasedWithoutFoldingAccents)
 TEST(TokenizerTest, SegmentsHanKanaAndHangulButKeepsOtherScriptsWhole)
 {
     expectSplits({
-        {"Japanese", u"東京都に住んでいます"_s, {u"東京"_s, u"都"_s, u"に"_s, u"住"_s, u"んで"_s, u"い"_s, u"ます"_s}},
+        {"Japanese",
+         u"東京都に住んでいます"_s,
+         {u"東京"_s, u"都"_s, u"に"_s, u"住"_s, u"んで"_s, u"い"_s, u"ます"_s}},
         {"Chinese", u"我喜欢北京。"_s, {u"我"_s, u"喜欢"_s, u"北京"_s}},
         {"Katakana", u"コーヒーを飲む"_s, {u"コーヒー"_s, u"を"_s, u"飲む"_s}},
         {"Hangul", u"서울에서 살아요"_s, {u"서울에서"_s, u"살아요"_s}},
