@@ -10,6 +10,7 @@
 #include "core/crypto/MasterKey.h"
 #include "core/search/SearchService.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/EntryVersions.h"
 #include "core/store/LocalDb.h"
 #include "core/store/Migrations.h"
 
@@ -180,6 +181,39 @@ void BM_buildFromEncryptedStore(benchmark::State& state)
 }
 BENCHMARK(BM_buildFromEncryptedStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The parts of a build, one at a time: reading the rows, then decrypting and tokenising them.
+void BM_buildStepReadEntries(benchmark::State& state)
+{
+    Library& l = library();
+    for (auto _ : state) {
+        QFutureWatcher<QList<store::EntryRecord>> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        auto future = l.db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c); });
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+        benchmark::DoNotOptimize(future.result().size());
+    }
+}
+BENCHMARK(BM_buildStepReadEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_buildStepAnalyseOnOneThread(benchmark::State& state)
+{
+    Library& l = library();
+    QList<store::EntryRecord> entries;
+    {
+        auto future = l.db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c); });
+        future.waitForFinished();
+        entries = future.result();
+    }
+    for (auto _ : state) {
+        const search::AnalyzedBatch batch = search::analyzeEntriesHere(entries, *l.key);
+        benchmark::DoNotOptimize(batch.documents.size());
+    }
+}
+BENCHMARK(BM_buildStepAnalyseOnOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One to three words as people type them: whole words, prefixes, typos, tags, mixtures.
 const QStringList QUERIES = {
     u"meeting"_s,
@@ -257,10 +291,50 @@ void BM_refreshAfterOneEdit(benchmark::State& state)
         state.ResumeTiming();
         wait(l.search->refresh(l.key));
     }
-    if (l.search->query(u"zanzibar"_s + QString::number(round - 1)).size() != 1)
+    // The exact word first; its neighbours (zanzibar1, zanzibar18, …) follow within two edits.
+    const auto found = l.search->query(QString(u"zanzibar"_s + QString::number(round - 1)));
+    if (found.isEmpty() || found.first().id != l.ids.at((round - 1) % l.ids.size()))
         state.SkipWithError("the edit was not indexed");
 }
 BENCHMARK(BM_refreshAfterOneEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same edit announced by id (a change feed), so only that entry is read.
+void BM_refreshAfterOneEditById(benchmark::State& state)
+{
+    Library& l = library();
+    if (!l.search->isReady())
+        wait(l.search->build(l.key));
+    int round = 0;
+    QString id;
+    for (auto _ : state) {
+        state.PauseTiming();
+        id = l.ids.at((round * 7) % l.ids.size());
+        const QString body = l.bodies.at((round * 7) % l.bodies.size()) + u"\nnoted quokka"_s;
+        ++round;
+        l.clock.advanceMs(1000);
+        wait(l.db.job([&l, id, body](bridge::Connection& c) {
+            store::updateEntryContent(c, l.clock, id, body, l.key->view());
+        }));
+        state.ResumeTiming();
+        wait(l.search->refresh(l.key, search::EntryChanges{{id}, {}}));
+    }
+    const auto found = l.search->query(u"quokka"_s, 100);
+    if (found.size() != round)
+        state.SkipWithError("the edits were not indexed");
+}
+BENCHMARK(BM_refreshAfterOneEditById)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the full comparison reads: id and updated_at of every live entry (a scan of the table).
+void BM_refreshStepReadVersions(benchmark::State& state)
+{
+    Library& l = library();
+    for (auto _ : state) {
+        auto future = l.db.job([](bridge::Connection& c) { return store::getLiveEntryVersions(c); });
+        future.waitForFinished();
+        benchmark::DoNotOptimize(future.result().size());
+    }
+}
+BENCHMARK(BM_refreshStepReadVersions)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

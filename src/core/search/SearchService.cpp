@@ -3,7 +3,6 @@
 #include "core/bridge/Connection.h"
 #include "core/common/Async.h"
 #include "core/crypto/MasterKey.h"
-#include "core/store/EntryRepository.h"
 #include "core/store/EntryVersions.h"
 #include "core/store/LocalDb.h"
 
@@ -143,7 +142,7 @@ QCoro::Task<void> SearchService::runBuild(std::shared_ptr<State> state, store::L
         const bridge::DatabaseHandle db = co_await opening;
         if (abandoned())
             co_return;
-        auto reading = db.job([](bridge::Connection& c) { return store::getAllEntries(c); });
+        auto reading = db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c); });
         QList<store::EntryRecord> entries = co_await reading;
         if (abandoned())
             co_return;

@@ -29,21 +29,17 @@ bool splitsCategory(QChar::Category category)
 }
 
 // Most text is ASCII: its answers come from a table made once from the same categories.
-const std::array<bool, 128>& asciiSplits()
-{
-    static const std::array<bool, 128> table = [] {
-        std::array<bool, 128> t{};
-        for (char32_t c = 0; c < 128; ++c)
-            t[c] = c == u'\n' || c == u'\r' || splitsCategory(QChar::category(c));
-        return t;
-    }();
-    return table;
-}
+const std::array<bool, 128> ASCII_SPLITS = [] {
+    std::array<bool, 128> t{};
+    for (char32_t c = 0; c < 128; ++c)
+        t[c] = c == u'\n' || c == u'\r' || splitsCategory(QChar::category(c));
+    return t;
+}();
 
 bool splits(char32_t c)
 {
     if (c < 128)
-        return asciiSplits()[c];
+        return ASCII_SPLITS[c];
     return splitsCategory(QChar::category(c));
 }
 

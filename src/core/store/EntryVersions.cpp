@@ -8,15 +8,31 @@ namespace penlet::store {
 
 QList<EntryVersion> getLiveEntryVersions(bridge::Connection& db)
 {
-    const QList<bridge::SqlRow> rows =
-        db.all(u"SELECT id, updated_at FROM entries WHERE deleted_at IS NULL"_s);
     QList<EntryVersion> versions;
-    versions.reserve(rows.size());
-    const QString id = u"id"_s;
-    const QString updatedAt = u"updated_at"_s;
-    for (const bridge::SqlRow& row : rows)
-        versions.append({row.value(id).toString(), row.value(updatedAt).toString()});
+    db.forEachRow(u"SELECT id, updated_at FROM entries WHERE deleted_at IS NULL"_s, {},
+                  [&](const bridge::RowReader& row) {
+                      versions.append({row.text(0), row.text(1)});
+                  });
     return versions;
+}
+
+QList<EntryRecord> getLiveEntryBodies(bridge::Connection& db)
+{
+    QList<EntryRecord> entries;
+    db.forEachRow(u"SELECT id, date, entry_type, encrypted_blob, nonce, updated_at FROM entries "
+                  "WHERE deleted_at IS NULL"_s,
+                  {}, [&](const bridge::RowReader& row) {
+                      EntryRecord e;
+                      e.id = row.text(0);
+                      if (!row.isNull(1))
+                          e.date = row.text(1);
+                      e.entryType = row.text(2);
+                      e.encryptedBlob = row.text(3);
+                      e.nonce = row.text(4);
+                      e.updatedAt = row.text(5);
+                      entries.append(std::move(e));
+                  });
+    return entries;
 }
 
 QList<EntryRecord> getLiveEntriesByIds(bridge::Connection& db, const QStringList& ids)

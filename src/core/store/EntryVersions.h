@@ -23,6 +23,11 @@ struct EntryVersion
 // id and updated_at of every live entry, in no particular order.
 QList<EntryVersion> getLiveEntryVersions(bridge::Connection& db);
 
+// Every live entry with the columns a reader of bodies needs (id, date, entry_type,
+// encrypted_blob, nonce, updated_at); the other fields stay empty. What getAllEntries answers for
+// those columns, read without a map per row.
+QList<EntryRecord> getLiveEntryBodies(bridge::Connection& db);
+
 // The live entries among `ids`, in no particular order; unknown and trashed ids are left out.
 // Read in chunks of 500 identifiers (SQLite's limit on bound parameters).
 QList<EntryRecord> getLiveEntriesByIds(bridge::Connection& db, const QStringList& ids);
