@@ -88,6 +88,31 @@ TEST_F(SearchServiceTest, BuildIndexesLiveReadableEntriesOffTheCallingThread)
     EXPECT_EQ(search.index()->documentCount(), 1);
 }
 
+TEST_F(SearchServiceTest, ResultsCarryTheRowsTypeDateAndUpdateTime)
+{
+    const QString note = create(u"# Errands\nbuy stamps\n"_s);
+    clock.advanceMs(1000);
+    const store::EntryRecord journal = onDb([&](bridge::Connection& c) {
+        const store::EntryRecord made =
+            store::createEntry(c, clock, u"2024-05-14T08:00:00.000Z"_s, u"journal"_s, key->view());
+        store::updateEntryContent(c, clock, made.id, u"# Monday\nbought stamps\n"_s, key->view());
+        return *store::getEntryById(c, made.id);
+    });
+    finish(search.build(key));
+    QList<SearchResult> results = search.query(u"stamps"_s);
+    ASSERT_EQ(results.size(), 2);
+    std::stable_partition(results.begin(), results.end(),
+                          [&](const SearchResult& r) { return r.id == note; });
+    EXPECT_EQ(results[0].entryType, u"note"_s);
+    EXPECT_EQ(results[0].date, std::nullopt);
+    EXPECT_EQ(results[0].title, u"Errands"_s);
+    EXPECT_EQ(results[1].id, journal.id);
+    EXPECT_EQ(results[1].entryType, u"journal"_s);
+    EXPECT_EQ(results[1].date, journal.date);
+    EXPECT_EQ(results[1].updatedAt, journal.updatedAt);
+    EXPECT_EQ(results[1].title, u"Monday"_s);
+}
+
 TEST_F(SearchServiceTest, TypingWhileBuildingFindsNothingUntilTheIndexIsInstalled)
 {
     const QString id = create(u"# Recipes\nlemon cake\n"_s);
