@@ -31,6 +31,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -189,7 +190,8 @@ void BM_buildStepReadEntries(benchmark::State& state)
         QFutureWatcher<QList<store::EntryRecord>> watcher;
         QEventLoop loop;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        auto future = l.db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c); });
+        auto future =
+            l.db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c, 0, INT_MAX).entries; });
         watcher.setFuture(future);
         if (!future.isFinished())
             loop.exec();
@@ -203,7 +205,8 @@ void BM_buildStepAnalyseOnOneThread(benchmark::State& state)
     Library& l = library();
     QList<store::EntryRecord> entries;
     {
-        auto future = l.db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c); });
+        auto future =
+            l.db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c, 0, INT_MAX).entries; });
         future.waitForFinished();
         entries = future.result();
     }

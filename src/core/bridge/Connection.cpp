@@ -156,6 +156,11 @@ QString RowReader::text(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+qint64 RowReader::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
 void Connection::forEachRow(const QString& sql, const SqlParams& params,
                             const std::function<void(const RowReader&)>& fn)
 {

@@ -22,6 +22,7 @@ public:
     explicit RowReader(sqlite3_stmt* stmt) : m_stmt(stmt) {}
     bool isNull(int column) const;
     QString text(int column) const;
+    qint64 integer(int column) const;
 
 private:
     sqlite3_stmt* m_stmt;

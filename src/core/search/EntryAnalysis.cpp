@@ -40,6 +40,17 @@ AnalyzedBatch analyzeEntriesHere(const QList<store::EntryRecord>& entries, const
     return batch;
 }
 
+QFuture<std::shared_ptr<AnalyzedBatch>> analyzeOnPool(QThreadPool& pool, QList<store::EntryRecord> entries,
+                                                      SharedKey key, std::function<bool()> abandoned)
+{
+    return runOnPool(pool,
+                     [entries = std::move(entries), key = std::move(key), abandoned = std::move(abandoned)] {
+                         auto batch = std::make_shared<AnalyzedBatch>();
+                         analyzeRange(entries, 0, entries.size(), *key, abandoned, *batch);
+                         return batch;
+                     });
+}
+
 QCoro::Task<std::vector<AnalyzedBatch>> analyzeEntries(QThreadPool& pool, QList<store::EntryRecord> entries,
                                                        SharedKey key, std::function<bool()> abandoned)
 {

@@ -4,6 +4,7 @@
 #include "core/store/EntryRecord.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QThreadPool>
 
@@ -26,6 +27,10 @@ using SharedKey = std::shared_ptr<const crypto::MasterKey>;
 // answers true the slices stop and the result is incomplete, for the caller to drop.
 QCoro::Task<std::vector<AnalyzedBatch>> analyzeEntries(QThreadPool& pool, QList<store::EntryRecord> entries,
                                                        SharedKey key, std::function<bool()> abandoned);
+
+// Decrypts and analyses one slice of entries as one pool task.
+QFuture<std::shared_ptr<AnalyzedBatch>> analyzeOnPool(QThreadPool& pool, QList<store::EntryRecord> entries,
+                                                      SharedKey key, std::function<bool()> abandoned);
 
 // The same for a few entries on the calling thread (tests, and refreshes too small to split).
 AnalyzedBatch analyzeEntriesHere(const QList<store::EntryRecord>& entries, const crypto::MasterKey& key,

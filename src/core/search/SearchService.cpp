@@ -12,6 +12,9 @@
 namespace penlet::search {
 namespace {
 
+// Entries read and handed to the pool at a time while building.
+constexpr int BUILD_PAGE_SIZE = 1000;
+
 // What a refresh must do, as read from the store.
 struct RefreshPlan
 {
@@ -142,20 +145,34 @@ QCoro::Task<void> SearchService::runBuild(std::shared_ptr<State> state, store::L
         const bridge::DatabaseHandle db = co_await opening;
         if (abandoned())
             co_return;
-        auto reading = db.job([](bridge::Connection& c) { return store::getLiveEntryBodies(c); });
-        QList<store::EntryRecord> entries = co_await reading;
-        if (abandoned())
-            co_return;
-        auto analysing = analyzeEntries(pool, std::move(entries), key, abandoned);
-        std::vector<AnalyzedBatch> analysed = co_await analysing;
-        if (abandoned())
-            co_return;
+        // Page by page, so the pool decrypts and tokenises one page while the next is read, and
+        // no more than a page of ciphertext is held at once.
+        std::vector<QFuture<std::shared_ptr<AnalyzedBatch>>> analysing;
+        qint64 after = 0;
+        for (;;) {
+            auto reading = db.job([after](bridge::Connection& c) {
+                return store::getLiveEntryBodies(c, after, BUILD_PAGE_SIZE);
+            });
+            store::EntryBodyPage page = co_await reading;
+            if (abandoned())
+                co_return;
+            if (page.entries.isEmpty())
+                break;
+            after = page.lastRowId;
+            analysing.push_back(analyzeOnPool(pool, std::move(page.entries), key, abandoned));
+        }
+        auto batches = std::make_shared<std::vector<AnalyzedBatch>>();
+        for (QFuture<std::shared_ptr<AnalyzedBatch>>& future : analysing) {
+            const std::shared_ptr<AnalyzedBatch> batch = co_await future;
+            if (abandoned())
+                co_return;
+            batches->push_back(std::move(*batch));
+        }
         struct Built
         {
             std::shared_ptr<SearchIndex> index;
             QHash<QString, QString> indexedAt;
         };
-        auto batches = std::make_shared<std::vector<AnalyzedBatch>>(std::move(analysed));
         auto assembling = runOnPool(pool, [batches] {
             auto built = std::make_shared<Built>();
             for (const AnalyzedBatch& batch : *batches) {

@@ -16,23 +16,25 @@ QList<EntryVersion> getLiveEntryVersions(bridge::Connection& db)
     return versions;
 }
 
-QList<EntryRecord> getLiveEntryBodies(bridge::Connection& db)
+EntryBodyPage getLiveEntryBodies(bridge::Connection& db, qint64 afterRowId, int limit)
 {
-    QList<EntryRecord> entries;
-    db.forEachRow(u"SELECT id, date, entry_type, encrypted_blob, nonce, updated_at FROM entries "
-                  "WHERE deleted_at IS NULL"_s,
-                  {}, [&](const bridge::RowReader& row) {
+    EntryBodyPage page;
+    page.lastRowId = afterRowId;
+    db.forEachRow(u"SELECT rowid, id, date, entry_type, encrypted_blob, nonce, updated_at FROM entries "
+                  "WHERE deleted_at IS NULL AND rowid > ? ORDER BY rowid LIMIT ?"_s,
+                  {afterRowId, limit}, [&](const bridge::RowReader& row) {
+                      page.lastRowId = row.integer(0);
                       EntryRecord e;
-                      e.id = row.text(0);
-                      if (!row.isNull(1))
-                          e.date = row.text(1);
-                      e.entryType = row.text(2);
-                      e.encryptedBlob = row.text(3);
-                      e.nonce = row.text(4);
-                      e.updatedAt = row.text(5);
-                      entries.append(std::move(e));
+                      e.id = row.text(1);
+                      if (!row.isNull(2))
+                          e.date = row.text(2);
+                      e.entryType = row.text(3);
+                      e.encryptedBlob = row.text(4);
+                      e.nonce = row.text(5);
+                      e.updatedAt = row.text(6);
+                      page.entries.append(std::move(e));
                   });
-    return entries;
+    return page;
 }
 
 QList<EntryRecord> getLiveEntriesByIds(bridge::Connection& db, const QStringList& ids)

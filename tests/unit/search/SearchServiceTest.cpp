@@ -7,6 +7,7 @@
 #include "core/crypto/MasterKey.h"
 #include "core/search/SearchService.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/EntryVersions.h"
 #include "core/store/LocalDb.h"
 #include "support/Await.h"
 #include "support/TempDir.h"
@@ -111,6 +112,29 @@ TEST_F(SearchServiceTest, ResultsCarryTheRowsTypeDateAndUpdateTime)
     EXPECT_EQ(results[1].date, journal.date);
     EXPECT_EQ(results[1].updatedAt, journal.updatedAt);
     EXPECT_EQ(results[1].title, u"Monday"_s);
+}
+
+// The build reads the store page by page; every live entry must come exactly once.
+TEST_F(SearchServiceTest, LiveEntryBodiesArePagedWithoutGapsOrRepeats)
+{
+    QStringList live;
+    for (int i = 0; i < 5; ++i)
+        live.append(create(u"# Entry\nbody\n"_s));
+    change([&](bridge::Connection& c) { store::softDeleteEntry(c, clock, live.takeAt(2)); });
+    const QStringList paged = onDb([](bridge::Connection& c) {
+        QStringList ids;
+        qint64 after = 0;
+        for (store::EntryBodyPage page; !(page = store::getLiveEntryBodies(c, after, 2)).entries.isEmpty();) {
+            EXPECT_LE(page.entries.size(), 2);
+            for (const store::EntryRecord& e : page.entries) {
+                EXPECT_FALSE(e.encryptedBlob.isEmpty());
+                ids.append(e.id);
+            }
+            after = page.lastRowId;
+        }
+        return ids;
+    });
+    EXPECT_EQ(paged, live);
 }
 
 TEST_F(SearchServiceTest, TypingWhileBuildingFindsNothingUntilTheIndexIsInstalled)
