@@ -149,11 +149,19 @@ TEST(CliTest, EntriesAndTagsThroughTheCommandLine)
     EXPECT_EQ(cli.run({QStringLiteral("show"), id}).out, QStringLiteral("# Shopping\neggs #errands/home\n"));
     EXPECT_EQ(idsOf(cli.list({QStringLiteral("--tag"), QStringLiteral("errands/home")})), QStringList{id});
 
+    // Search reads the bodies through the app's index: every word, typos allowed.
+    const CliRun searched = cli.run({QStringLiteral("search"), QStringLiteral("shoping"), QStringLiteral("hom"),
+                                     QStringLiteral("--json")});
+    ASSERT_EQ(searched.code, 0) << searched.err.toStdString();
+    EXPECT_EQ(idsOf(QJsonDocument::fromJson(searched.out.toUtf8()).array()), QStringList{id});
+    EXPECT_EQ(cli.run({QStringLiteral("search"), QStringLiteral("milk")}).out, QString());
+
     // Pin, trash and restore.
     ASSERT_EQ(cli.run({QStringLiteral("pin"), id}).code, 0);
     EXPECT_EQ(idsOf(cli.list({QStringLiteral("--pinned")})), QStringList{id});
     ASSERT_EQ(cli.run({QStringLiteral("trash"), id}).code, 0);
     EXPECT_FALSE(idsOf(cli.list({})).contains(id));
+    EXPECT_EQ(cli.run({QStringLiteral("search"), QStringLiteral("eggs")}).out, QString());
     row = rowOf(cli.list({QStringLiteral("--trash")}), id);
     EXPECT_TRUE(row.value(QStringLiteral("deleted")).toBool());
     ASSERT_EQ(cli.run({QStringLiteral("restore"), id}).code, 0);

@@ -145,6 +145,37 @@ RunResult Connection::run(const QString& sql, const SqlParams& params)
     return {sqlite3_last_insert_rowid(m_db), sqlite3_changes64(m_db)};
 }
 
+bool RowReader::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString RowReader::text(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+qint64 RowReader::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+void Connection::forEachRow(const QString& sql, const SqlParams& params,
+                            const std::function<void(const RowReader&)>& fn)
+{
+    Statement stmt = prepare(m_db, sql);
+    if (!stmt)
+        return;
+    bindAll(m_db, stmt.get(), params);
+    const RowReader row(stmt.get());
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        fn(row);
+    if (rc != SQLITE_DONE)
+        throwSqlite(m_db);
+}
+
 QList<SqlRow> Connection::all(const QString& sql, const SqlParams& params)
 {
     return collect(sql, params, -1);

@@ -4,13 +4,29 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <type_traits>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace penlet::bridge {
+
+// The current row of a query being stepped through, its columns read by position.
+class RowReader
+{
+public:
+    explicit RowReader(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    bool isNull(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+
+private:
+    sqlite3_stmt* m_stmt;
+};
 
 // One SQLite connection, used synchronously by the thread that owns it. Every failure throws
 // penlet::Error with SQLite's own message, unchanged. Local-store code is written against this
@@ -29,6 +45,9 @@ public:
     RunResult run(const QString& sql, const SqlParams& params = {});
     QList<SqlRow> all(const QString& sql, const SqlParams& params = {});
     std::optional<SqlRow> first(const QString& sql, const SqlParams& params = {});
+    // Hands each row to `fn` while stepping, without building a map per row: for reads of many
+    // rows (every entry), where the maps would cost more than the query.
+    void forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const RowReader&)>& fn);
     // Runs the statements of a script in order; the first failure stops it (earlier ones stay done).
     void execScript(const QString& script);
 

@@ -124,6 +124,7 @@ void AppSession::followSignedInUser()
             [this] { features.setUserId(app.userId().value_or(QString())); });
     connect(&app, &AppStore::authChanged, this, &AppSession::onUnlockChanged);
     connect(&app, &AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
+    connect(&app, &AppStore::syncVersionChanged, this, &AppSession::onSyncVersionChanged);
     onUnlockChanged();
 
     m_syncEngine = std::make_unique<sync::SyncEngine>(sync::SyncEngineContext{
@@ -147,9 +148,18 @@ void AppSession::followSignedInUser()
 void AppSession::onUnlockChanged()
 {
     const bool unlocked = app.isAuthenticated() && app.hasMasterKey();
+    if (!unlocked)
+        search.clearSearchIndex();
     if (unlocked && !m_wasUnlocked)
         app.initDb(localDb);
     m_wasUnlocked = unlocked;
+}
+
+void AppSession::onSyncVersionChanged()
+{
+    // Only a built index is kept up to date; the first search builds it.
+    if (const crypto::MasterKey* key = app.masterKey(); key && search.isReady())
+        search.refresh(std::make_shared<const crypto::MasterKey>(key->clone()));
 }
 
 } // namespace penlet::shell

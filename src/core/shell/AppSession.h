@@ -7,6 +7,7 @@
 #include "core/keys/KeyStore.h"
 #include "core/keys/MasterKeySetup.h"
 #include "core/keys/QtKeychainStore.h"
+#include "core/search/SearchService.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/FeatureSwitches.h"
 #include "core/shell/JsonPreferenceStorage.h"
@@ -54,6 +55,9 @@ public:
     // The open entries; sync asks them to write their pending edits before it runs.
     sync::EntryObservers openEntries;
     QThreadPool pool;
+    // The full-text index of the decrypted entries; built on first use, refreshed after every
+    // change of syncVersion and cleared when the key goes (followSignedInUser).
+    search::SearchService search{localDb, pool};
 
     // What the master key form needs: derivation on the pool, the key store, and the local
     // database for the plaintext migration and the welcome note.
@@ -61,7 +65,8 @@ public:
 
     // The interface's rules: the database is opened (and the synced settings adopted) each time
     // a session and a master key are both present, and only then; the feature switches follow
-    // the signed-in user's row; the sync controller runs while all of that holds. The command
+    // the signed-in user's row; the sync controller runs while all of that holds; a built search
+    // index follows every change and is dropped on sign-out or when the key goes. The command
     // line opens the database and syncs on demand instead.
     void followSignedInUser();
 
@@ -72,6 +77,7 @@ private:
     QCoro::Task<void> writeSettingRow(QString key, QString value);
     QCoro::Task<std::optional<QString>> readSettingRow(QString key);
     void onUnlockChanged();
+    void onSyncVersionChanged();
 
     std::unique_ptr<sync::SyncEngine> m_syncEngine;
     std::unique_ptr<sync::SyncController> m_syncController;
