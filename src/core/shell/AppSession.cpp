@@ -124,7 +124,9 @@ void AppSession::followSignedInUser()
             [this] { features.setUserId(app.userId().value_or(QString())); });
     connect(&app, &AppStore::authChanged, this, &AppSession::onUnlockChanged);
     connect(&app, &AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
-    connect(&app, &AppStore::syncVersionChanged, this, &AppSession::onSyncVersionChanged);
+    // A built search index follows the change feed: only the entries it names are read again.
+    connect(&entryChanges, &store::EntryChangeFeed::entriesChanged, this, &AppSession::refreshSearch);
+    connect(&entryChanges, &store::EntryChangeFeed::reset, this, [this] { refreshSearch({}); });
     onUnlockChanged();
 
     m_syncEngine = std::make_unique<sync::SyncEngine>(sync::SyncEngineContext{
@@ -155,11 +157,17 @@ void AppSession::onUnlockChanged()
     m_wasUnlocked = unlocked;
 }
 
-void AppSession::onSyncVersionChanged()
+void AppSession::refreshSearch(const QStringList& changedIds)
 {
-    // Only a built index is kept up to date; the first search builds it.
-    if (const crypto::MasterKey* key = app.masterKey(); key && search.isReady())
-        search.refresh(std::make_shared<const crypto::MasterKey>(key->clone()));
+    // Only a built index is kept up to date; the first search builds it. No ids: compare all.
+    const crypto::MasterKey* key = app.masterKey();
+    if (!key || !search.isReady())
+        return;
+    auto shared = std::make_shared<const crypto::MasterKey>(key->clone());
+    if (changedIds.isEmpty())
+        search.refresh(std::move(shared));
+    else
+        search.refresh(std::move(shared), search::EntryChanges{changedIds, {}});
 }
 
 } // namespace penlet::shell

@@ -77,7 +77,7 @@ private:
     QCoro::Task<void> writeSettingRow(QString key, QString value);
     QCoro::Task<std::optional<QString>> readSettingRow(QString key);
     void onUnlockChanged();
-    void onSyncVersionChanged();
+    void refreshSearch(const QStringList& changedIds);
 
     std::unique_ptr<sync::SyncEngine> m_syncEngine;
     std::unique_ptr<sync::SyncController> m_syncController;

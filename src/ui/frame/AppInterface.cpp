@@ -11,6 +11,7 @@
 #include "ui/frame/AppRouter.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
+#include "ui/lists/EntryListPane.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QCoroFuture>
@@ -41,6 +42,7 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
                                                        session.entryChanges, session.clock, systemTimers()});
     m_theme->followSettings(session.app);
     addSignOutAction();
+    addNewEntryAction();
     m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
     m_window.installEventFilter(this);
     session.auth.start();
@@ -80,6 +82,7 @@ void AppInterface::build(PreferenceStorage& storage, Clock& clock)
 AppInterface::~AppInterface()
 {
     flush();
+    delete m_newEntry;
     delete m_signOut;
     delete m_signOutSeparator;
     delete m_dialogs; // answers a waiting caller before the rest goes
@@ -93,6 +96,37 @@ void AppInterface::flush()
     m_panes->flushSave();
     if (m_frame)
         m_frame->flushEntries();
+}
+
+void AppInterface::addNewEntryAction()
+{
+    // The window's new-entry action: a journal entry dated now in the journal, otherwise a note
+    // (carrying the selected tag).
+    const QList<QAction*> menus = m_window.menuBar()->actions();
+    if (menus.isEmpty() || !menus.first()->menu())
+        return;
+    QMenu* file = menus.first()->menu();
+    QAction* first = file->actions().value(0);
+    m_newEntry = new QAction(QStringLiteral("New Entry"), file);
+    m_newEntry->setObjectName(QStringLiteral("new_entry"));
+    m_newEntry->setShortcut(QKeySequence::New);
+    m_newEntry->setShortcutContext(Qt::WindowShortcut);
+    file->insertAction(first, m_newEntry);
+    const auto follow = [this] {
+        m_newEntry->setEnabled(m_session->app.isAuthenticated() && m_session->app.hasMasterKey());
+    };
+    connect(&m_session->app, &shell::AppStore::authChanged, m_newEntry, follow);
+    connect(&m_session->app, &shell::AppStore::masterKeyChanged, m_newEntry, follow);
+    follow();
+    connect(m_newEntry, &QAction::triggered, this, [this] {
+        EntryListPane* list = m_frame->threePane()->listPane();
+        if (!list || shell::routeKind(m_frame->location().path) != shell::RouteKind::Section)
+            return;
+        const shell::Section section = shell::sectionOf(m_frame->location().path);
+        if (section != shell::Section::Journal && section != shell::Section::Notes)
+            m_frame->setLocation(shell::withSection(shell::Section::Notes));
+        list->createEntry();
+    });
 }
 
 void AppInterface::addSignOutAction()

@@ -62,6 +62,7 @@ protected:
 private:
     void build(PreferenceStorage& storage, Clock& clock);
     void addSignOutAction();
+    void addNewEntryAction();
 
     MainWindow& m_window;
     shell::AppSession* m_session = nullptr;
@@ -72,6 +73,7 @@ private:
     ToastHost* m_toasts = nullptr;
     DialogHost* m_dialogs = nullptr;
     QPointer<QAction> m_signOut;
+    QPointer<QAction> m_newEntry;
     QPointer<QAction> m_signOutSeparator;
     bool m_windowVisible = false;
 };

@@ -23,6 +23,7 @@
 #include "ui/lists/EntryListPane.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
@@ -232,6 +233,33 @@ TEST_F(KeepNotesTest, EveryWayOfLeavingWritesTheWaitingEdit)
     std::raise(SIGTERM);
     ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return run->body(second) == u"# Two more\n"_s; }, 2000));
+}
+
+TEST_F(KeepNotesTest, TheNewEntryActionStartsAJournalEntryDatedNowOrANoteWithTheTag)
+{
+    auto run = start();
+    run->signUp(*server, u"actions@example.org"_s);
+    auto* action = window.findChild<QAction*>(u"new_entry"_s);
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); }, 5000));
+
+    run->go(u"/journal"_s);
+    action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
+    const store::EntryRecord journal = *run->panel()->pipeline().entry();
+    EXPECT_EQ(journal.entryType, u"journal"_s);
+    ASSERT_TRUE(journal.date.has_value());
+    EXPECT_LT(std::abs(QDateTime::fromString(*journal.date, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())), 60);
+    // The caret waits at the end of the first line.
+    EXPECT_TRUE(editorView(*run)->hasFocus());
+    EXPECT_EQ(editorView(*run)->textCursor().position(), 2);
+
+    run->go(u"/notes?tag=work/plans"_s);
+    action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return run->panel()->pipeline().entry() && run->panel()->pipeline().entry()->id != journal.id; }, 10000));
+    EXPECT_EQ(run->panel()->pipeline().entry()->entryType, u"note"_s);
+    EXPECT_EQ(run->panel()->pipeline().content(), u"# \n#work/plans\n\n"_s);
 }
 
 TEST_F(KeepNotesTest, TheTrashShowsAnEntryThatTakesNoInput)
