@@ -30,5 +30,6 @@ const QList<Command>& commands();
 QList<Command> entryCommands();
 QList<Command> tagCommands();
 QList<Command> syncCommands();
+QList<Command> transferCommands();
 
 } // namespace penlet::cli
