@@ -7,6 +7,8 @@
 #include "core/transfer/MarkdownReading.h"
 #include "core/transfer/TextHelpers.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace penlet::transfer {
@@ -39,6 +41,86 @@ QString finalBody(const QString& body, const QStringList& tags)
     return text + u'\n';
 }
 
+// Entries are committed in batches, so ten thousand do not cost ten thousand journal syncs; each
+// entry is written inside a savepoint of its own, so a failing one leaves nothing behind and the
+// rest of its batch stands.
+class BatchWriter
+{
+public:
+    static constexpr int BATCH = 100;
+
+    explicit BatchWriter(bridge::Connection& db) : m_db(db) {}
+    ~BatchWriter()
+    {
+        if (m_open)
+            abandon();
+    }
+
+    // Runs `write` as one entry; false when it failed (and was undone).
+    template <typename Fn> bool entry(const QString& path, Fn write)
+    {
+        try {
+            if (!m_open) {
+                m_db.run(u"BEGIN"_s);
+                m_open = true;
+            }
+            m_db.run(u"SAVEPOINT import_entry"_s);
+        } catch (const std::exception&) {
+            return false;
+        }
+        try {
+            write();
+            m_db.run(u"RELEASE import_entry"_s);
+        } catch (const std::exception&) {
+            try {
+                m_db.run(u"ROLLBACK TO import_entry"_s);
+                m_db.run(u"RELEASE import_entry"_s);
+            } catch (const std::exception&) {
+                abandon(); // the batch cannot be trusted any more
+            }
+            return false;
+        }
+        m_pending << path;
+        return true;
+    }
+
+    bool full() const { return m_pending.size() >= BATCH; }
+
+    // Commits what is pending; answers the paths of the entries lost (a failed commit, or a batch
+    // abandoned earlier).
+    QStringList commit()
+    {
+        QStringList lost = std::exchange(m_lost, {});
+        if (!m_open)
+            return lost;
+        try {
+            m_db.run(u"COMMIT"_s);
+            m_open = false;
+            m_pending.clear();
+        } catch (const std::exception&) {
+            abandon();
+            lost += std::exchange(m_lost, {});
+        }
+        return lost;
+    }
+
+private:
+    void abandon()
+    {
+        try {
+            m_db.run(u"ROLLBACK"_s);
+        } catch (const std::exception&) {
+        }
+        m_open = false;
+        m_lost += std::exchange(m_pending, {});
+    }
+
+    bridge::Connection& m_db;
+    bool m_open = false;
+    QStringList m_pending;
+    QStringList m_lost;
+};
+
 } // namespace
 
 ImportResult runImport(bridge::Connection& db, const Clock& clock, const PreparedImport& prepared,
@@ -46,6 +128,12 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
 {
     SkipList skips = prepared.skips;
     ImportResult result;
+    BatchWriter batch(db);
+    const auto loseUncommitted = [&](const QStringList& lost) {
+        for (const QString& path : lost)
+            skips.add(SkipReason::ParseError, path);
+        result.imported -= static_cast<int>(lost.size());
+    };
     result.total = prepared.total;
     const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
 
@@ -79,26 +167,28 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
                 skips.add(SkipReason::EmptyAfterParse, path);
                 continue;
             }
-            try {
-                db.transaction([&] {
-                    const store::EntryRecord entry =
-                        store::createEntry(db, clock, date, type, options.masterKey);
-                    store::updateEntryContent(db, clock, entry.id, body, options.masterKey);
-                    const QStringList indexed = withoutDuplicates(tags + hashtagsOf(body));
-                    if (!indexed.isEmpty())
-                        store::updateEntryTags(db, entry.id, indexed);
-                });
-            } catch (const std::exception&) {
+            const bool written = batch.entry(path, [&] {
+                const store::EntryRecord entry = store::createEntry(db, clock, date, type, options.masterKey);
+                store::updateEntryContent(db, clock, entry.id, body, options.masterKey);
+                const QStringList indexed = withoutDuplicates(tags + hashtagsOf(body));
+                if (!indexed.isEmpty())
+                    store::updateEntryTags(db, entry.id, indexed);
+            });
+            if (!written) {
                 skips.add(SkipReason::ParseError, path);
                 continue;
             }
             ++result.imported;
             if (options.onProgress)
                 options.onProgress(result.imported, result.total);
+            if (batch.full())
+                loseUncommitted(batch.commit());
         }
         if (result.cancelled)
             break;
     }
+
+    loseUncommitted(batch.commit());
 
     for (const SkipGroup& group : skips.groups()) {
         if (!group.paths.isEmpty()) {

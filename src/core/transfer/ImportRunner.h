@@ -28,10 +28,11 @@ struct ImportOptions
     std::function<void(int done, int total)> onProgress;
 };
 
-// Creates one entry per prepared item (new id, encrypted body, tags indexed), each in a
-// transaction of its own so that a failure leaves no part of that entry behind; the failure is
-// counted under parse_error and the import goes on. Entries already created stay, also after a
-// cancel. Runs on the database thread; never fails as a whole.
+// Creates one entry per prepared item (new id, encrypted body, tags indexed). Each entry is written
+// inside a savepoint of its own so that a failure leaves no part of it behind; the failure is
+// counted under parse_error and the import goes on. Entries are committed in batches of 100 (and
+// at the end, also after a cancel); entries already committed stay. Runs on the database thread as
+// one job, so other store work waits for it; never fails as a whole.
 ImportResult runImport(bridge::Connection& db, const Clock& clock, const PreparedImport& prepared,
                        const ImportOptions& options);
 

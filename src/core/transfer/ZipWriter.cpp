@@ -1,16 +1,13 @@
 #include "core/transfer/ZipWriter.h"
 
-#include "core/common/Async.h"
 #include "core/common/Error.h"
+#include "core/transfer/ParallelFor.h"
 
-#include <QMutex>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <zip.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -52,58 +49,12 @@ Deflated deflateRaw(const QByteArray& input)
     return out;
 }
 
-// Compresses every entry; workers on the pool and the calling thread take batches from one
-// counter, so the caller never waits for a batch nobody has started (no deadlock even when it is
-// itself a pool thread).
 QList<Deflated> deflateAll(const QList<ZipEntry>& entries, QThreadPool& pool)
 {
-    struct Shared
-    {
-        const QList<ZipEntry>* entries;
-        QList<Deflated> results;
-        Deflated* out = nullptr; // results' storage, written by index from several threads
-        std::atomic<qsizetype> next{0};
-        qsizetype finished = 0; // batches done, guarded by mutex
-        std::exception_ptr failure;
-        QMutex mutex;
-        QWaitCondition allDone;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->entries = &entries;
-    shared->results.resize(entries.size());
-    shared->out = shared->results.data();
-    const qsizetype batches = (entries.size() + BATCH - 1) / BATCH;
-
-    auto work = [shared, batches] {
-        for (;;) {
-            const qsizetype batch = shared->next.fetch_add(1);
-            if (batch >= batches)
-                return;
-            std::exception_ptr failure;
-            try {
-                const qsizetype end = std::min((batch + 1) * BATCH, shared->entries->size());
-                for (qsizetype i = batch * BATCH; i < end; ++i)
-                    shared->out[i] = deflateRaw(shared->entries->at(i).data);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QMutexLocker lock(&shared->mutex);
-            if (failure && !shared->failure)
-                shared->failure = failure;
-            if (++shared->finished == batches)
-                shared->allDone.wakeAll();
-        }
-    };
-    const int helpers = std::min<qsizetype>(std::max(pool.maxThreadCount() - 1, 0), batches - 1);
-    for (int i = 0; i < helpers; ++i)
-        runOnPool(pool, work);
-    work();
-    QMutexLocker lock(&shared->mutex);
-    while (shared->finished < batches)
-        shared->allDone.wait(&shared->mutex);
-    if (shared->failure)
-        std::rethrow_exception(shared->failure);
-    return std::move(shared->results);
+    QList<Deflated> results(entries.size());
+    Deflated* out = results.data();
+    parallelFor(pool, entries.size(), BATCH, [&](qsizetype i) { out[i] = deflateRaw(entries.at(i).data); });
+    return results;
 }
 
 // A libzip source serving one member's already-deflated bytes; its stat tells libzip the method,
