@@ -209,16 +209,21 @@ TEST_F(Transfer, CancelKeepsWhatWasWrittenAndAFailedEntryLeavesNothing)
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 10}, {2, 10}, {3, 10}}));
     EXPECT_EQ(store::getEntryCount(target), 3);
 
-    // Writing the index of the second file fails: that entry is rolled back whole and counted.
+    // Writing the index of one file fails: that entry is rolled back whole and counted, while the
+    // entries around it, committed in batches, stay.
     target.run(u"DELETE FROM entries"_s);
     target.run(u"CREATE TRIGGER refuse BEFORE INSERT ON entry_tags WHEN NEW.tag = 'boom' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-    const PreparedImport withFailure =
-        prepareImport(buildZip({{"a.md", "#fine"}, {"b.md", "#boom"}, {"c.md", "ok"}}));
-    const ImportResult partial = importInto(withFailure);
-    EXPECT_EQ(partial.imported, 2);
+    QList<RawMember> many;
+    for (int i = 0; i < 250; ++i)
+        many.append({"f" + QByteArray::number(i) + ".md", i == 120 ? "#boom" : "#fine"});
+    const ImportResult partial = importInto(prepareImport(buildZip(many)));
+    EXPECT_EQ(partial.imported, 249);
     EXPECT_EQ(countsOf(partial), (std::map<QString, int>{{u"parse_error"_s, 1}}));
-    EXPECT_EQ(target.first(u"SELECT COUNT(*) AS n FROM entries"_s)->value(u"n"_s).toInt(), 2);
+    EXPECT_EQ(target.first(u"SELECT COUNT(*) AS n FROM entries"_s)->value(u"n"_s).toInt(), 249);
+    EXPECT_EQ(
+        target.first(u"SELECT COUNT(*) AS n FROM entry_tags WHERE tag = 'fine'"_s)->value(u"n"_s).toInt(),
+        249);
 }
 
 } // namespace
