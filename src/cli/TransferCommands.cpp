@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace penlet::cli {
@@ -26,6 +28,15 @@ namespace penlet::cli {
 namespace {
 
 using namespace transfer;
+
+// Ctrl+C during an import stops it after the entry being written; what was written stays.
+std::atomic<bool> importCancelled{false};
+static_assert(std::atomic<bool>::is_always_lock_free); // set from a signal handler
+
+extern "C" void cancelImport(int)
+{
+    importCancelled = true;
+}
 
 QString plural(int count, const QString& one, const QString& many)
 {
@@ -99,15 +110,19 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
         auto opening = openDatabase(session);
         const bridge::DatabaseHandle db = co_await opening;
         // Progress is written from the database thread, while this one only waits.
+        importCancelled = false;
+        std::signal(SIGINT, cancelImport);
         auto running = db.job([&prepared, key, choice](bridge::Connection& c) {
             return runImport(c, systemClock(), prepared,
-                             ImportOptions{key, choice, nullptr, [](int done, int total) {
+                             ImportOptions{key, choice, &importCancelled, [](int done, int total) {
                                                std::fprintf(stderr, "\rImporting… %d of %d", done, total);
                                                std::fflush(stderr);
                                            }});
         });
         result = co_await running;
+        std::signal(SIGINT, SIG_DFL);
     } catch (const Error& e) {
+        std::signal(SIGINT, SIG_DFL);
         co_return fail(e.message());
     }
     if (result.imported > 0)
@@ -161,9 +176,11 @@ QList<Command> transferCommands()
     return {
         {QStringLiteral("import"), QStringLiteral("import FILE.zip [--daily journal|notes] [--json]"),
          QStringLiteral(
-             "Imports a .zip: a Penlet export, or Markdown/text files (Notion, Obsidian, any folder),\n"
-             "Day One or Standard Notes JSON. Folders become tags; files named like 2024-01-15.md become\n"
-             "journal entries of that day (--daily notes keeps them as notes). Progress on standard error."),
+             "Imports a .zip: a Penlet export, or Markdown/text files (Notion, Obsidian, any folder), HTML\n"
+             "pages, Evernote .enex, Day One or Standard Notes JSON. Folders become tags; files named like "
+             "2024-01-15.md become\n"
+             "journal entries of that day (--daily notes keeps them as notes). Progress on standard error;\n"
+             "Ctrl+C stops after the entry being written and keeps what was imported."),
          &importArchive},
         {QStringLiteral("export"), QStringLiteral("export [FILE.zip]"),
          QStringLiteral(
