@@ -176,11 +176,11 @@ QList<Command> transferCommands()
     return {
         {QStringLiteral("import"), QStringLiteral("import FILE.zip [--daily journal|notes] [--json]"),
          QStringLiteral(
-             "Imports a .zip: a Penlet export, or Markdown/text files (Notion, Obsidian, any folder), HTML\n"
-             "pages, Evernote .enex, Day One or Standard Notes JSON. Folders become tags; files named like "
-             "2024-01-15.md become\n"
-             "journal entries of that day (--daily notes keeps them as notes). Progress on standard error;\n"
-             "Ctrl+C stops after the entry being written and keeps what was imported."),
+             "Imports a .zip: a Penlet export, or Markdown/text files (Notion, Obsidian, any folder),\n"
+             "HTML pages, Evernote .enex, Day One or Standard Notes JSON. Folders become tags; files\n"
+             "named like 2024-01-15.md become journal entries of that day (--daily notes keeps them as\n"
+             "notes). Progress on standard error; Ctrl+C stops after the entry being written and keeps\n"
+             "what was imported."),
          &importArchive},
         {QStringLiteral("export"), QStringLiteral("export [FILE.zip]"),
          QStringLiteral(
