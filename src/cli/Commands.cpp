@@ -162,7 +162,7 @@ const QList<Command>& commands()
          QStringLiteral("Signs out: empties the local database, deletes the stored key and the session.\n"
                         "Preferences stay."),
          &signOut},
-    } + entryCommands() + tagCommands() + searchCommands() + syncCommands();
+    } + entryCommands() + tagCommands() + searchCommands() + syncCommands() + transferCommands();
     return list;
 }
 

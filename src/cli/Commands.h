@@ -31,5 +31,6 @@ QList<Command> entryCommands();
 QList<Command> tagCommands();
 QList<Command> syncCommands();
 QList<Command> searchCommands();
+QList<Command> transferCommands();
 
 } // namespace penlet::cli

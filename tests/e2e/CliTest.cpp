@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,9 +103,11 @@ QJsonObject rowOf(const QJsonArray& rows, const QString& id)
 // Signs in with the code from the server's outbox and sets up (first device) or enters the key.
 void signInAndUnlock(Cli& cli, const penlet::test::ServerProcess& server, const std::string& email, bool firstDevice)
 {
+    // A second device must wait for its own code: the outbox still holds the first device's.
+    const std::string earlier = server.latestCode(email);
     const CliRun signIn = cli.run({QStringLiteral("signin"), QString::fromStdString(email)}, {}, [&](const QString&) {
         const std::string code = server.latestCode(email);
-        return code.empty() ? QByteArray() : QByteArray::fromStdString(code + "\n");
+        return code.empty() || code == earlier ? QByteArray() : QByteArray::fromStdString(code + "\n");
     });
     ASSERT_EQ(signIn.code, 0) << signIn.err.toStdString();
     if (!firstDevice) {
@@ -253,6 +256,54 @@ TEST(CliTest, SyncConflictsAndResolutionBetweenTwoDevices)
     // With the server gone, sync says so with its own exit code.
     server.stop();
     EXPECT_EQ(a.run({QStringLiteral("sync")}).code, 5);
+}
+
+TEST(CliTest, ExportThenImportOnAnotherDevice)
+{
+    penlet::test::ServerProcess server({"--resend-interval", "0"});
+    Cli a(server);
+    Cli b(server);
+    // The archive is plain text: it moves between accounts as well as between devices.
+    signInAndUnlock(a, server, "backup@example.org", true);
+    signInAndUnlock(b, server, "restore@example.org", true);
+
+    ASSERT_EQ(a.run({QStringLiteral("create"), QStringLiteral("note"), QStringLiteral("--tag"), QStringLiteral("errands")},
+                    "# Plan\nsteps\n")
+                  .code,
+              0);
+    ASSERT_EQ(a.run({QStringLiteral("create"), QStringLiteral("journal"), QStringLiteral("--date"),
+                     QStringLiteral("2024-05-14")},
+                    "# Tuesday\nwalk\n")
+                  .code,
+              0);
+    const QString archive = a.dir.filePath(QStringLiteral("backup.zip"));
+    const CliRun exported = a.run({QStringLiteral("export"), archive});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    const auto count = static_cast<int>(a.list({}).size()); // with the welcome note when there is one
+    EXPECT_TRUE(exported.out.startsWith(QStringLiteral("Exported %1 entries").arg(count))) << exported.out.toStdString();
+
+    const CliRun imported = b.run({QStringLiteral("import"), archive, QStringLiteral("--json")});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(imported.out.toUtf8()).object();
+    EXPECT_EQ(result.value(QStringLiteral("imported")).toInt(), count);
+    const QJsonArray skips{QJsonObject{{QStringLiteral("reason"), QStringLiteral("manifest_skipped")},
+                                       {QStringLiteral("count"), 1}}};
+    EXPECT_EQ(result.value(QStringLiteral("skipsByReason")).toArray(), skips);
+    EXPECT_TRUE(imported.err.contains(QStringLiteral("%1 of %1").arg(count))) << imported.err.toStdString();
+    const QJsonArray journal = b.list({QStringLiteral("--type"), QStringLiteral("journal")});
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal.first().toObject().value(QStringLiteral("title")).toString(), QStringLiteral("Tuesday"));
+    EXPECT_EQ(b.list({QStringLiteral("--tag"), QStringLiteral("errands")}).size(), 1);
+
+    // Not an archive: the import's own message, exit 1.
+    const QString junk = b.dir.filePath(QStringLiteral("junk.zip"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a zip at all");
+    file.close();
+    const CliRun refused = b.run({QStringLiteral("import"), junk});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("We couldn't read that .zip."))) << refused.err.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/transfer/ImportTypes.h"
+
+#include <QByteArrayView>
+
+#include <atomic>
+#include <functional>
+
+namespace penlet {
+class Clock;
+}
+namespace penlet::bridge {
+class Connection;
+}
+
+namespace penlet::transfer {
+
+enum class DailyChoice { Journal, Notes };
+
+struct ImportOptions
+{
+    QByteArrayView masterKey;
+    DailyChoice dailyChoice = DailyChoice::Journal;
+    // Read before each file and each item; once set, the import stops after the entry being written.
+    const std::atomic<bool>* cancel = nullptr;
+    // Called with (done, total) after each created entry.
+    std::function<void(int done, int total)> onProgress;
+};
+
+// Creates one entry per prepared item (new id, encrypted body, tags indexed). Each entry is written
+// inside a savepoint of its own so that a failure leaves no part of it behind; the failure is
+// counted under parse_error and the import goes on. Entries are committed in batches of 100 (and
+// at the end, also after a cancel); entries already committed stay. Runs on the database thread as
+// one job, so other store work waits for it; never fails as a whole.
+ImportResult runImport(bridge::Connection& db, const Clock& clock, const PreparedImport& prepared,
+                       const ImportOptions& options);
+
+} // namespace penlet::transfer
