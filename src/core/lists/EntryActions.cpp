@@ -9,6 +9,7 @@
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/EntrySave.h"
 #include "core/store/LocalDb.h"
+#include "core/store/SyncBookkeeping.h"
 #include "core/store/TagIndex.h"
 #include "core/store/TagText.h"
 
@@ -236,6 +237,20 @@ QCoro::Task<void> EntryActions::setDate(QString id, QString date)
         },
         false);
     co_await writing;
+}
+
+QCoro::Task<std::optional<store::EntryRecord>> EntryActions::newestConflict()
+{
+    auto opening = m_localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    auto reading = db.job([](bridge::Connection& c) -> std::optional<store::EntryRecord> {
+        const QList<store::EntryRecord> conflicts = store::getConflictEntries(c);
+        if (conflicts.isEmpty())
+            return std::nullopt;
+        return conflicts.first();
+    });
+    const std::optional<store::EntryRecord> newest = co_await reading;
+    co_return newest;
 }
 
 QCoro::Task<bool> EntryActions::rename(QString id, QString title)

@@ -53,6 +53,8 @@ public:
     QCoro::Task<void> deleteForever(QStringList ids);
     QCoro::Task<void> setIcon(QStringList ids, std::optional<QString> icon);
     QCoro::Task<void> setDate(QString id, QString date);
+    // The entry in conflict edited last, if any.
+    QCoro::Task<std::optional<store::EntryRecord>> newestConflict();
     // Rewrites the first line of the body as the title; false when the trimmed title is already
     // the first line's (then nothing is written).
     QCoro::Task<bool> rename(QString id, QString title);

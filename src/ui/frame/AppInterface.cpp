@@ -40,6 +40,10 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     m_frame->setFeatureSwitches(&session.features);
     m_frame->bindEntries(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
                                                        session.entryChanges, session.clock, systemTimers()});
+    connect(m_frame, &RootFrame::syncRequested, this, [this] {
+        if (sync::SyncController* controller = m_session->syncController())
+            controller->forceSync();
+    });
     m_theme->followSettings(session.app);
     addSignOutAction();
     addNewEntryAction();

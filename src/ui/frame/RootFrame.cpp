@@ -16,6 +16,10 @@
 #include "ui/frame/SearchPalettePlaceholder.h"
 #include "ui/entry/MainPanel.h"
 #include "ui/lists/EntryListPane.h"
+#include "ui/navigation/SyncIndicator.h"
+
+#include <QCoroTask>
+#include <QtDebug>
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
@@ -246,6 +250,28 @@ void ThreePaneLayout::bindEntries(const editing::EntryPipelineContext& context)
     m_main = m_mainPanel;
     connect(m_listPane, &EntryListPane::locationRequested, this, &ThreePaneLayout::locationRequested);
     connect(m_mainPanel, &MainPanel::locationRequested, this, &ThreePaneLayout::locationRequested);
+    m_syncIndicator = new SyncIndicator(context.app, m_navigation);
+    static_cast<QVBoxLayout*>(m_navigation->layout())->addWidget(m_syncIndicator, 0, Qt::AlignLeft);
+    connect(m_syncIndicator, &SyncIndicator::syncRequested, this, &ThreePaneLayout::syncRequested);
+    connect(m_syncIndicator, &SyncIndicator::conflictRequested, this, [this, context] {
+        // The newest entry in conflict, opened in its section.
+        auto open = [](QPointer<ThreePaneLayout> self, editing::EntryPipelineContext ctx) -> QCoro::Task<void> {
+            try {
+                lists::EntryActions actions(ctx.localDb, ctx.app, ctx.changes, ctx.clock);
+                auto reading = actions.newestConflict();
+                const std::optional<store::EntryRecord> newest = co_await reading;
+                if (!self || !newest)
+                    co_return;
+                const shell::Section section = newest->entryType == store::ENTRY_TYPE_JOURNAL
+                                                   ? shell::Section::Journal
+                                                   : shell::Section::Notes;
+                Q_EMIT self->locationRequested(shell::entryLocation(section, newest->id));
+            } catch (const std::exception& error) {
+                qWarning() << "Failed to load conflicts on tap:" << error.what();
+            }
+        };
+        open(this, context);
+    });
     connect(m_listPane, &EntryListPane::collapseRequested, this, [this] {
         m_panes.collapseLeft();
         m_panes.collapseMiddle();
@@ -451,6 +477,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent)
     connect(m_narrow, &NarrowLayout::othersRequested, this, [this] { setOthersSheetOpen(true); });
     connect(m_wide, &ThreePaneLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_wide, &ThreePaneLayout::locationRequested, this, &RootFrame::setLocation);
+    connect(m_wide, &ThreePaneLayout::syncRequested, this, &RootFrame::syncRequested);
     connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_narrow, &NarrowLayout::backRequested, this,
             [this] { setLocation(shell::withSelectedEntryId(m_location, QString())); });

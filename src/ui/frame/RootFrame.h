@@ -29,6 +29,7 @@ class DatabaseErrorView;
 class DatabaseSkeleton;
 class EntryListPane;
 class MainPanel;
+class SyncIndicator;
 class GlobalInput;
 class NotFoundScreen;
 class OthersSheet;
@@ -53,10 +54,12 @@ public:
     void reclaimEntries();
     EntryListPane* listPane() const { return m_listPane; }
     MainPanel* mainPanel() const { return m_mainPanel; }
+    SyncIndicator* syncIndicator() const { return m_syncIndicator; }
 
 Q_SIGNALS:
     void retryRequested();
     void locationRequested(const shell::Location& location);
+    void syncRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -77,6 +80,7 @@ private:
     QWidget* m_main;
     EntryListPane* m_listPane = nullptr;
     MainPanel* m_mainPanel = nullptr;
+    SyncIndicator* m_syncIndicator = nullptr;
     QList<QPair<QToolButton*, shell::Section>> m_sectionButtons;
     QToolButton* m_restore;
     int m_dragStartWidth = 0;
@@ -185,6 +189,8 @@ Q_SIGNALS:
     void retryDatabaseRequested();
     void searchOpenChanged(bool open);
     void othersSheetOpenChanged(bool open);
+    // The sync indicator was pressed outside a conflict.
+    void syncRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
