@@ -26,6 +26,12 @@ qint64 getConflictCount(bridge::Connection& db)
     return row ? row->value(u"n"_s).toLongLong() : 0;
 }
 
+qint64 getUnsyncedEntryCount(bridge::Connection& db)
+{
+    const auto row = db.first(u"SELECT COUNT(*) AS n FROM entries WHERE sync_status IN ('dirty', 'conflict')"_s);
+    return row ? row->value(u"n"_s).toLongLong() : 0;
+}
+
 void markEntrySynced(bridge::Connection& db, const QString& id, const QString& pushedUpdatedAt)
 {
     // The updated_at guard keeps an edit made during the push from being marked synced; the status

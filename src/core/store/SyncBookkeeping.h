@@ -39,6 +39,8 @@ struct ApplyOutcome
 QList<EntryRecord> getDirtyEntries(bridge::Connection& db);
 QList<EntryRecord> getConflictEntries(bridge::Connection& db);
 qint64 getConflictCount(bridge::Connection& db);
+// Entries holding changes the backend has not got: dirty or in conflict.
+qint64 getUnsyncedEntryCount(bridge::Connection& db);
 
 // "synced" only where the row is still "dirty" with the pushed updated_at (a conflict stashed
 // meanwhile stays); the base advances either way.
