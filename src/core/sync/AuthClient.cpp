@@ -39,7 +39,7 @@ BackendError authErrorFrom(const HttpResponse& response)
     BackendError error;
     if (!response.hasResponse()) {
         error.message = response.policyRefused ? response.failure : QStringLiteral("Failed to fetch");
-        error.details = response.failure;
+        error.details = response.unreachable.isEmpty() ? response.failure : response.unreachable;
         return error;
     }
     error.status = response.status;

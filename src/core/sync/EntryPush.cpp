@@ -201,7 +201,7 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
             co_return done;
         }
         qWarning() << "Sync push insert error for entry" << local.id << message;
-        throw Error(message);
+        throw BackendFailure(*result.error);
     }
 
     if (local.updatedAt <= *local.baseUpdatedAt) {
@@ -222,7 +222,7 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
     const RestResult result = co_await updating;
     if (!result.ok()) {
         qWarning() << "Sync push update error for entry" << local.id << messageOf(result);
-        throw Error(messageOf(result));
+        throw BackendFailure(result.error.value_or(BackendError{}));
     }
     if (hasRows(result.data)) {
         const bool done = acknowledge(local.id, local.updatedAt);
