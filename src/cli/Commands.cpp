@@ -27,7 +27,8 @@ QCoro::Task<int> signIn(CliSession& session, const QStringList& args)
     auto requesting = session.auth.requestOtp(email);
     const auto sendError = co_await requesting;
     if (sendError)
-        co_return fail(account::sendFailureMessage(sendError->message, sendError->status));
+        co_return fail(account::sendFailureMessage(sync::readableMessage(*sendError), sendError->status),
+                       sync::isNetworkError(sendError) ? EXIT_OFFLINE : EXIT_FAILURE_);
     err() << "We sent a 6-digit code to " << email << ".\nCode: " << Qt::flush;
     const QString code = readLine().trimmed();
     if (code.size() != 6 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); }))
@@ -35,7 +36,8 @@ QCoro::Task<int> signIn(CliSession& session, const QStringList& args)
     auto verifying = session.auth.verifyOtp(email, code);
     const auto verifyError = co_await verifying;
     if (verifyError)
-        co_return fail(account::verifyFailureMessage(verifyError->message));
+        co_return fail(account::verifyFailureMessage(sync::readableMessage(*verifyError)),
+                       sync::isNetworkError(verifyError) ? EXIT_OFFLINE : EXIT_FAILURE_);
     out() << "Signed in as " << email << Qt::endl;
     co_return EXIT_OK;
 }

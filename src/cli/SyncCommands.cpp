@@ -59,6 +59,8 @@ QCoro::Task<int> syncOnce(CliSession& session, sync::FullSyncResult& result)
                 db.job([key](bridge::Connection& c) { return store::indexDirtyEntryTags(c, key); });
             co_await indexing;
         }
+    } catch (const sync::BackendFailure& e) {
+        co_return fail(e.readable(), sync::isNetworkError(e.message()) ? EXIT_OFFLINE : EXIT_FAILURE_);
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         co_return fail(message, sync::isNetworkError(message) ? EXIT_OFFLINE : EXIT_FAILURE_);

@@ -212,7 +212,7 @@ TEST_F(AccountTest, SignOutClearsTheDeviceButKeepsPreferences)
     EXPECT_FALSE(again.session->app.isAuthenticated());
 }
 
-TEST_F(AccountTest, RevokedRefreshTokenSignsOutAndCleansUp)
+TEST_F(AccountTest, RevokedRefreshTokenSignsOutAndKeepsWhatNeverReachedTheServer)
 {
     ManualClock clock(QDateTime::currentDateTimeUtc());
     Device device(*server, clock);
@@ -233,7 +233,10 @@ TEST_F(AccountTest, RevokedRefreshTokenSignsOutAndCleansUp)
     EXPECT_FALSE(device.session->app.isAuthenticated());
     EXPECT_FALSE(device.session->app.hasMasterKey());
     EXPECT_FALSE(await(device.session->keyStore.getMasterKey()).has_value());
-    EXPECT_EQ(device.entryCountOnDisk(), 0);
+    // The welcome note never reached the server: the session ended without the user signing out,
+    // so the encrypted database stays for this account to continue with.
+    EXPECT_EQ(device.entryCountOnDisk(), 1);
+    EXPECT_FALSE(device.session->preferences.getItem(account::KEPT_DATABASE_OWNER_KEY).isEmpty());
     EXPECT_TRUE(device.session->preferences.getItem(device.session->backend.auth().storageKey()).isNull());
 }
 

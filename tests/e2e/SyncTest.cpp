@@ -166,12 +166,15 @@ TEST_F(SyncTest, RealtimeBringsEditsWithinTwoSecondsAndIgnoresOurOwnEcho)
     ASSERT_TRUE(waitUntil([&] { return b.row(id).has_value(); }, 2000));
     EXPECT_LT(arrival.elapsed(), 2000);
     EXPECT_EQ(b.text(id), QStringLiteral("# Live\nfrom A"));
+    // The row is stored before the pull that brought it has ended and announced itself.
+    EXPECT_TRUE(waitUntil([&] { return realtimePulls == 1; }, 2000));
     EXPECT_EQ(realtimePulls, 1);
     EXPECT_TRUE(controller.periodicPending()); // no full run was needed
 
     a.edit(id, QStringLiteral("# Live\nedited on A"));
     a.sync();
     ASSERT_TRUE(waitUntil([&] { return b.text(id) == u"# Live\nedited on A"; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return realtimePulls == 2; }, 2000));
     const int before = realtimePulls;
 
     b.clock.set(a.clock.now()); // clocks that agree: B's edit is the newest version

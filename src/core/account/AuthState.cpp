@@ -4,6 +4,7 @@
 #include "core/shell/FeatureSwitches.h"
 #include "core/shell/PreferenceStorage.h"
 #include "core/store/LocalDb.h"
+#include "core/store/SyncBookkeeping.h"
 #include "core/sync/AuthClient.h"
 
 #include <QCoroSignal>
@@ -37,6 +38,8 @@ QCoro::Task<void> AuthState::start()
     m_started = true;
     auto initializing = m_auth.initialize();
     co_await initializing;
+    if (const auto& stored = m_auth.currentSession())
+        takeOverKeptDatabase(stored->userId());
     publish(m_auth.currentSession());
     if (m_session && m_keys.getMasterKey) {
         // The desktop never starts locked, so the stored key is always read.
@@ -57,18 +60,98 @@ void AuthState::onAuthEvent(const QString& event, const std::optional<sync::Sess
 {
     if (m_loading && event == u"INITIAL_SESSION")
         return; // start() publishes it together with the key
+    const std::optional<QString> endedUser = m_session ? std::optional(m_session->userId()) : std::nullopt;
+    if (session)
+        takeOverKeptDatabase(session->userId());
     publish(session);
     if (event == u"SIGNED_OUT")
-        cleanUpAfterSignOut();
+        cleanUpAfterSignOut(endedUser);
 }
 
-QCoro::Task<void> AuthState::cleanUpAfterSignOut()
+void AuthState::setSyncPause(std::function<QCoro::Task<void>()> suspendAndWait, std::function<void()> resume)
+{
+    m_suspendSync = std::move(suspendAndWait);
+    m_resumeSync = std::move(resume);
+}
+
+QCoro::Task<void> AuthState::pauseSync()
+{
+    if (!m_suspendSync)
+        co_return;
+    auto pausing = m_suspendSync();
+    co_await pausing;
+}
+
+void AuthState::resumeSync()
+{
+    if (m_resumeSync)
+        m_resumeSync();
+}
+
+QCoro::Task<bool> AuthState::hasUnsyncedEntries()
+{
+    try {
+        auto opening = m_localDb.getDb();
+        const bridge::DatabaseHandle db = co_await opening;
+        auto counting = db.job([](bridge::Connection& c) { return store::getUnsyncedEntryCount(c); });
+        const qint64 count = co_await counting;
+        co_return count > 0;
+    } catch (const std::exception& e) {
+        // Unknown is treated as unsynced: keeping the database loses nothing.
+        qWarning() << "[auth] could not count unsynced entries" << e.what();
+        co_return true;
+    }
+}
+
+void AuthState::takeOverKeptDatabase(const QString& userId)
+{
+    const QString owner = m_storage.getItem(KEPT_DATABASE_OWNER_KEY);
+    if (owner.isEmpty())
+        return;
+    if (owner == userId) {
+        m_storage.removeItem(KEPT_DATABASE_OWNER_KEY); // the same account continues with it
+        return;
+    }
+    wipeKeptDatabase();
+}
+
+QCoro::Task<void> AuthState::wipeKeptDatabase()
 {
     ++m_cleanupsRunning;
     try {
         auto wiping = m_localDb.wipeLocalDb();
         co_await wiping;
-    } catch (const std::exception&) {
+        // Only once it is empty: until then the next start still knows whose it is.
+        m_storage.removeItem(KEPT_DATABASE_OWNER_KEY);
+    } catch (const std::exception& e) {
+        qWarning() << "[auth] wipeLocalDb failed" << e.what();
+    }
+    m_localDb.resetDbState();
+    if (m_keys.clearSearchIndex)
+        m_keys.clearSearchIndex();
+    --m_cleanupsRunning;
+    Q_EMIT signedOutCleanupDone();
+}
+
+QCoro::Task<void> AuthState::cleanUpAfterSignOut(std::optional<QString> endedUser)
+{
+    ++m_cleanupsRunning;
+    auto pausing = pauseSync();
+    co_await pausing;
+    bool keep = false;
+    if (!m_userSigningOut && endedUser && !endedUser->isEmpty()) {
+        auto counting = hasUnsyncedEntries();
+        keep = co_await counting;
+    }
+    if (keep) {
+        qWarning() << "[auth] the session ended with entries not yet synced; the local database is kept";
+        m_storage.setItem(KEPT_DATABASE_OWNER_KEY, *endedUser);
+    } else {
+        try {
+            auto wiping = m_localDb.wipeLocalDb();
+            co_await wiping;
+        } catch (const std::exception&) {
+        }
     }
     m_localDb.resetDbState();
     if (m_keys.clearMasterKey) {
@@ -79,6 +162,7 @@ QCoro::Task<void> AuthState::cleanUpAfterSignOut()
         }
     }
     m_app.setMasterKey({});
+    resumeSync();
     --m_cleanupsRunning;
     Q_EMIT signedOutCleanupDone();
 }
@@ -99,15 +183,21 @@ QCoro::Task<std::optional<sync::BackendError>> AuthState::verifyOtp(const QStrin
 
 QCoro::Task<void> AuthState::signOut()
 {
+    m_userSigningOut = true;
+    auto pausing = pauseSync();
+    co_await pausing;
     try {
         auto wiping = m_localDb.wipeLocalDb();
         co_await wiping;
     } catch (const std::exception& e) {
         qWarning() << "[auth] wipeLocalDb failed" << e.what();
     }
+    m_storage.removeItem(KEPT_DATABASE_OWNER_KEY);
     m_localDb.resetDbState();
     auto signingOut = m_auth.signOut();
     co_await signingOut;
+    m_userSigningOut = false;
+    resumeSync();
     if (m_keys.clearSearchIndex)
         m_keys.clearSearchIndex();
     if (m_keys.clearMasterKey) {

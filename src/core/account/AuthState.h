@@ -26,6 +26,9 @@ namespace penlet::account {
 
 // Where sign-in mails link to when opened instead of typing the code.
 inline const QString AUTH_REDIRECT_URL = QStringLiteral("https://penlet.app/auth/callback");
+// Preference key: the account whose local database was kept when its session ended on its own
+// while entries had not reached the backend.
+inline const QString KEPT_DATABASE_OWNER_KEY = QStringLiteral("penlet.keptDatabaseOwner");
 
 // What the auth state needs from the key store and the search index.
 struct AuthKeyAccess
@@ -38,6 +41,10 @@ struct AuthKeyAccess
 // The one holder of the signed-in state: restores the session and the stored key at start-up,
 // follows the backend's auth events, and clears the device on sign-out or when the backend ends
 // the session. Preferences stay on the device; only the two feature-switch keys go.
+// A session that ends without the user signing out (expiry, a refused or revoked token) never
+// deletes entries that have not reached the backend: the encrypted database stays, the key goes,
+// and the same account continues with it after signing in again; another account's sign-in or
+// the user's own sign-out clears it.
 class AuthState : public QObject
 {
     Q_OBJECT
@@ -58,6 +65,10 @@ public:
     // Throws the key store's error when the stored key could not be deleted.
     QCoro::Task<void> signOut();
 
+    // Sync must stop, and a run in flight end, before the device is cleared: a pull answered
+    // afterwards would bring the old account's rows into the emptied database.
+    void setSyncPause(std::function<QCoro::Task<void>()> suspendAndWait, std::function<void()> resume);
+
 Q_SIGNALS:
     void changed();
     // The "SIGNED_OUT" clean-up has finished.
@@ -66,7 +77,13 @@ Q_SIGNALS:
 private:
     void onAuthEvent(const QString& event, const std::optional<sync::Session>& session);
     void publish(const std::optional<sync::Session>& session);
-    QCoro::Task<void> cleanUpAfterSignOut();
+    QCoro::Task<void> cleanUpAfterSignOut(std::optional<QString> endedUser);
+    QCoro::Task<bool> hasUnsyncedEntries();
+    // A new session: a database kept for another account is emptied first.
+    void takeOverKeptDatabase(const QString& userId);
+    QCoro::Task<void> wipeKeptDatabase();
+    QCoro::Task<void> pauseSync();
+    void resumeSync();
 
     sync::AuthClient& m_auth;
     shell::AppStore& m_app;
@@ -77,6 +94,9 @@ private:
     bool m_loading = true;
     bool m_started = false;
     int m_cleanupsRunning = 0;
+    bool m_userSigningOut = false;
+    std::function<QCoro::Task<void>()> m_suspendSync;
+    std::function<void()> m_resumeSync;
 };
 
 } // namespace penlet::account

@@ -145,6 +145,7 @@ void AppSession::followSignedInUser()
     // and stops when any of that goes.
     m_syncController = std::make_unique<sync::SyncController>(sync::SyncControllerContext{
         *m_syncEngine, app, localDb, systemTimers(), &backend.realtime()});
+    auth.setSyncPause([this] { return m_syncController->suspendAndWait(); }, [this] { m_syncController->resume(); });
 }
 
 void AppSession::onUnlockChanged()

@@ -24,6 +24,7 @@ void AppStore::setSetting(const QString& name, const QString& text)
 {
     m_storage.setItem(preferenceKey(name), text);
     applyLocalValue(m_settings, name, text);
+    ++m_localChanges[name];
     Q_EMIT settingsChanged();
     if (!m_rows.write)
         return;
@@ -57,24 +58,31 @@ QCoro::Task<void> AppStore::hydrateSyncedSettings()
 {
     if (!m_rows.read)
         co_return;
-    SyncedSettings next = m_settings;
-    bool any = false;
+    // A setting changed here while the rows are read keeps its new value: the row read may be
+    // older than it, and adopting it would write the old value back.
+    const QHash<QString, quint64> changesBefore = m_localChanges;
+    QList<std::pair<QString, QString>> adopted;
     try {
         for (const QString& name : syncedSettingNames()) {
             auto reading = m_rows.read(name);
             const std::optional<QString> value = co_await reading;
             if (!value)
                 continue;
-            const std::optional<QString> accepted = acceptRowValue(name, *value);
-            if (!accepted)
-                continue;
-            m_storage.setItem(preferenceKey(name), *accepted);
-            applyLocalValue(next, name, *accepted);
-            any = true;
+            if (const std::optional<QString> accepted = acceptRowValue(name, *value))
+                adopted.append({name, *accepted});
         }
     } catch (const std::exception& e) {
         qWarning() << "Failed to hydrate synced settings from DB:" << e.what();
         co_return;
+    }
+    SyncedSettings next = m_settings;
+    bool any = false;
+    for (const auto& [name, value] : adopted) {
+        if (m_localChanges.value(name) != changesBefore.value(name))
+            continue;
+        m_storage.setItem(preferenceKey(name), value);
+        applyLocalValue(next, name, value);
+        any = true;
     }
     if (any && !(next == m_settings)) {
         m_settings = next;

@@ -6,6 +6,7 @@
 #include "core/shell/SyncedSettings.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -102,6 +103,7 @@ private:
     PreferenceStorage& m_storage;
     SettingsRowAccess m_rows;
     SyncedSettings m_settings;
+    QHash<QString, quint64> m_localChanges; // per synced setting: changes made here
     bool m_dbReady = false;
     std::optional<QString> m_dbError;
     QString m_syncStatus = QStringLiteral("idle");

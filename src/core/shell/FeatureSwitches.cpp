@@ -59,7 +59,19 @@ QCoro::Task<void> FeatureSwitches::setUserId(const QString& userId)
 {
     if (userId == m_userId)
         co_return;
+    const bool signedOut = userId.isEmpty() && !m_userId.isEmpty();
     m_userId = userId;
+    if (signedOut) {
+        // The switches were that account's: the next account starts from the defaults (and pushes
+        // them when it has no row), not from the previous account's choice.
+        m_storage.removeItem(FEATURES_STORAGE_KEYS().journal);
+        m_storage.removeItem(FEATURES_STORAGE_KEYS().notes);
+        if (!m_journal || !m_notes) {
+            m_journal = true;
+            m_notes = true;
+            Q_EMIT changed();
+        }
+    }
     if (userId.isEmpty() || !m_rest)
         co_return;
     auto fetching = sync::fetchPreferences(*m_rest, userId);

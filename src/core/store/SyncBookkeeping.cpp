@@ -26,10 +26,18 @@ qint64 getConflictCount(bridge::Connection& db)
     return row ? row->value(u"n"_s).toLongLong() : 0;
 }
 
+qint64 getUnsyncedEntryCount(bridge::Connection& db)
+{
+    const auto row = db.first(u"SELECT COUNT(*) AS n FROM entries WHERE sync_status IN ('dirty', 'conflict')"_s);
+    return row ? row->value(u"n"_s).toLongLong() : 0;
+}
+
 void markEntrySynced(bridge::Connection& db, const QString& id, const QString& pushedUpdatedAt)
 {
-    // The updated_at guard keeps an edit made during the push from being marked synced.
-    db.run(u"UPDATE entries SET sync_status = 'synced', base_updated_at = ? WHERE id = ? AND updated_at = ?"_s,
+    // The updated_at guard keeps an edit made during the push from being marked synced; the status
+    // guard keeps a conflict that a pull stashed meanwhile from being hidden.
+    db.run(u"UPDATE entries SET sync_status = 'synced', base_updated_at = ? "
+           "WHERE id = ? AND updated_at = ? AND sync_status = 'dirty'"_s,
            {pushedUpdatedAt, id, pushedUpdatedAt});
     db.run(u"UPDATE entries SET base_updated_at = ? WHERE id = ? "
            "AND (base_updated_at IS NULL OR base_updated_at < ?)"_s,
@@ -60,18 +68,24 @@ bool restampEntry(bridge::Connection& db, const QString& id, const QString& from
            > 0;
 }
 
-void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
-                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool push)
+bool applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
+                              const QString& localUpdatedAt, const QString& remoteUpdatedAt,
+                              const EntryMetadata& merged, bool push)
 {
     // Both sides hold the same text, so the local ciphertext stays. A row that must be pushed gets
     // a stamp newer than the remote one even when this device's clock lags behind the writer's:
     // otherwise the other devices would take the push for an older version and never apply it.
-    db.run(u"UPDATE entries SET pinned_at = ?, icon = ?, entry_type = ?, date = ?, deleted_at = ?, "
-           "base_updated_at = ?, conflict_remote_blob = NULL, conflict_remote_nonce = NULL, "
-           "conflict_remote_updated_at = NULL, sync_status = ?, updated_at = ? WHERE id = ?"_s,
-           {sqlText(merged.pinnedAt), sqlText(merged.icon), sqlText(merged.entryType), sqlText(merged.date),
-            sqlText(merged.deletedAt), remoteUpdatedAt, push ? u"dirty"_s : u"synced"_s,
-            push ? stampAfter(clock, remoteUpdatedAt) : remoteUpdatedAt, id});
+    // An edit saved since the decision was read is newer than both sides: marking it synced at the
+    // remote stamp would keep it from ever being pushed.
+    return db.run(u"UPDATE entries SET pinned_at = ?, icon = ?, entry_type = ?, date = ?, deleted_at = ?, "
+                  "base_updated_at = ?, conflict_remote_blob = NULL, conflict_remote_nonce = NULL, "
+                  "conflict_remote_updated_at = NULL, sync_status = ?, updated_at = ? "
+                  "WHERE id = ? AND updated_at = ?"_s,
+                  {sqlText(merged.pinnedAt), sqlText(merged.icon), sqlText(merged.entryType), sqlText(merged.date),
+                   sqlText(merged.deletedAt), remoteUpdatedAt, push ? u"dirty"_s : u"synced"_s,
+                   push ? stampAfter(clock, remoteUpdatedAt) : remoteUpdatedAt, id, localUpdatedAt})
+               .changes
+           > 0;
 }
 
 ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& r,
@@ -118,7 +132,8 @@ ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const 
         return {}; // the backend still holds the version the local change builds on
     const ConflictOutcome decision = decideConflictOutcome(*local, r, key);
     if (decision.kind == ConflictOutcome::Kind::FastForward) {
-        applyConflictFastForward(db, clock, r.id, r.updatedAt, decision.metadata, decision.mustPush());
+        applyConflictFastForward(db, clock, r.id, local->updatedAt, r.updatedAt, decision.metadata,
+                                 decision.mustPush());
         if (!decision.metadataChanged)
             return {}; // re-stamped at most: nothing visible changed
         return {Kind::Applied, getEntryById(db, r.id), local};
@@ -148,8 +163,9 @@ int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArra
         const ConflictOutcome decision = decideConflictOutcome(row, stashed, key);
         if (decision.kind != ConflictOutcome::Kind::FastForward)
             continue;
-        applyConflictFastForward(db, clock, row.id, stashed.updatedAt, decision.metadata, decision.mustPush());
-        ++healed;
+        if (applyConflictFastForward(db, clock, row.id, row.updatedAt, stashed.updatedAt, decision.metadata,
+                                     decision.mustPush()))
+            ++healed;
     }
     return healed;
 }

@@ -39,16 +39,22 @@ struct ApplyOutcome
 QList<EntryRecord> getDirtyEntries(bridge::Connection& db);
 QList<EntryRecord> getConflictEntries(bridge::Connection& db);
 qint64 getConflictCount(bridge::Connection& db);
+// Entries holding changes the backend has not got: dirty or in conflict.
+qint64 getUnsyncedEntryCount(bridge::Connection& db);
 
-// "synced" only where the row still has the pushed updated_at; the base advances either way.
+// "synced" only where the row is still "dirty" with the pushed updated_at (a conflict stashed
+// meanwhile stays); the base advances either way.
 void markEntrySynced(bridge::Connection& db, const QString& id, const QString& pushedUpdatedAt);
 void markEntryConflict(bridge::Connection& db, const QString& id, const ConflictStash& remote);
 // An empty key means no key (a changed local row then always becomes a conflict).
 ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& remote,
                               QByteArrayView key);
 // `push`: the row becomes "dirty" with a stamp newer than the remote one, else "synced" at it.
-void applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
-                              const QString& remoteUpdatedAt, const EntryMetadata& merged, bool push);
+// Only while the row still has `localUpdatedAt`, the version the decision was made on; false when
+// it changed meanwhile (nothing is written).
+bool applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
+                              const QString& localUpdatedAt, const QString& remoteUpdatedAt,
+                              const EntryMetadata& merged, bool push);
 // Now, or one millisecond after `previous` when the clock is not past it.
 QString stampAfter(const Clock& clock, const QString& previous);
 // Moves a dirty row's updated_at from `from` to `to` unless it changed meanwhile; true when moved.

@@ -17,6 +17,7 @@ namespace {
 constexpr qint64 EXPIRY_MARGIN_MS = 90 * 1000;
 constexpr qint64 TICK_MS = 30 * 1000;
 constexpr qint64 TICK_THRESHOLD = 3;
+constexpr qint64 REFUSAL_CACHED_MS = 60 * 1000;
 const QString API_VERSION = QStringLiteral("2024-01-01");
 
 bool isRetryable(const BackendError& error)
@@ -38,7 +39,7 @@ BackendError authErrorFrom(const HttpResponse& response)
     BackendError error;
     if (!response.hasResponse()) {
         error.message = response.policyRefused ? response.failure : QStringLiteral("Failed to fetch");
-        error.details = response.failure;
+        error.details = response.unreachable.isEmpty() ? response.failure : response.unreachable;
         return error;
     }
     error.status = response.status;
@@ -195,7 +196,8 @@ QCoro::Task<std::optional<BackendError>> AuthClient::refreshSession()
 QCoro::Task<std::optional<BackendError>> AuthClient::doRefresh(QString refreshToken)
 {
     std::optional<BackendError> error;
-    if (!m_failedRefreshToken.isEmpty() && refreshToken == m_failedRefreshToken) {
+    if (!m_failedRefreshToken.isEmpty() && refreshToken == m_failedRefreshToken
+        && nowMs() - m_failedRefreshAtMs < REFUSAL_CACHED_MS) {
         error = m_failedRefreshError;
     } else {
         const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
@@ -212,9 +214,12 @@ QCoro::Task<std::optional<BackendError>> AuthClient::doRefresh(QString refreshTo
             error = authErrorFrom(response);
         }
     }
-    // A refusal is final for this refresh token; the session stays usable until its access token
-    // expires, then it ends. Network trouble and server errors are tried again later.
+    // A refusal is not asked again with this token for a minute (a rate limit passes; a token that
+    // is really gone is refused again); the session stays usable until its access token expires,
+    // then it ends. Network trouble and server errors are tried again later.
     if (!isRetryable(*error)) {
+        if (m_failedRefreshToken != refreshToken || nowMs() - m_failedRefreshAtMs >= REFUSAL_CACHED_MS)
+            m_failedRefreshAtMs = nowMs();
         m_failedRefreshToken = refreshToken;
         m_failedRefreshError = error;
         if (m_session && m_session->refreshToken() == refreshToken && m_session->expiresAt() * 1000 <= nowMs()) {

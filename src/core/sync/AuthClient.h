@@ -77,8 +77,10 @@ private:
     QString m_storageKey;
     std::optional<Session> m_session;
     std::optional<QFuture<std::optional<BackendError>>> m_refreshing;
-    QString m_failedRefreshToken; // refused for good; not sent again
+    // A refusal is not asked again with the same token for a minute.
+    QString m_failedRefreshToken;
     std::optional<BackendError> m_failedRefreshError;
+    qint64 m_failedRefreshAtMs = 0;
     QTimer m_ticker;
 };
 

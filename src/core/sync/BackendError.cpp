@@ -18,6 +18,13 @@ bool isNetworkError(const QString& message)
     return false;
 }
 
+QString readableMessage(const BackendError& error)
+{
+    if (error.status == 0 && !error.details.isEmpty() && isNetworkError(error.message))
+        return error.details;
+    return error.message;
+}
+
 bool isNetworkError(const std::optional<BackendError>& error)
 {
     return error.has_value() && isNetworkError(error->message);

@@ -25,7 +25,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     const RestResult result = co_await selecting;
     if (!result.ok()) {
         qWarning() << "Sync pull error:" << result.error->message;
-        throw Error(result.error->message);
+        throw BackendFailure(*result.error);
     }
     const QJsonArray rows = result.data.toArray();
     if (rows.isEmpty())

@@ -84,6 +84,8 @@ QCoro::Task<int> SyncEngine::pushDirtyEntries()
         else
             queue.failure = std::current_exception();
     }
+    // Versions whose acknowledgement could not be recorded are no longer held as echoes for good.
+    m_recent.releaseHeld();
     if (queue.failure)
         std::rethrow_exception(queue.failure);
     co_return queue.pushed;
@@ -170,9 +172,9 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
     const QStringList failures = co_await recording;
     std::optional<QString> first;
     for (qsizetype i = 0; i < batch.size(); ++i) {
-        if (failures.at(i).isEmpty()) {
-            m_recent.remember(batch.at(i).id, batch.at(i).updatedAt);
-        } else {
+        // Recorded: the echo is recognised for a few seconds more, then by the row's own base.
+        m_recent.remember(batch.at(i).id, batch.at(i).updatedAt);
+        if (!failures.at(i).isEmpty()) {
             qWarning() << "Sync push: could not mark entry" << batch.at(i).id << "synced:" << failures.at(i);
             if (!first)
                 first = failures.at(i);
@@ -199,7 +201,7 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
             co_return done;
         }
         qWarning() << "Sync push insert error for entry" << local.id << message;
-        throw Error(message);
+        throw BackendFailure(*result.error);
     }
 
     if (local.updatedAt <= *local.baseUpdatedAt) {
@@ -210,14 +212,17 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
         const QString id = local.id;
         auto restamping = onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
         const bool moved = co_await restamping;
-        if (moved)
-            local.updatedAt = to;
+        // Changed since it was read: this snapshot would go out with its stale stamp, and the
+        // next push would conflict with it. The newer row goes on the next run.
+        if (!moved)
+            co_return false;
+        local.updatedAt = to;
     }
     auto updating = writeEntry(Write::Update, outgoingRow(local, userId), userId, *local.baseUpdatedAt);
     const RestResult result = co_await updating;
     if (!result.ok()) {
         qWarning() << "Sync push update error for entry" << local.id << messageOf(result);
-        throw Error(messageOf(result));
+        throw BackendFailure(result.error.value_or(BackendError{}));
     }
     if (hasRows(result.data)) {
         const bool done = acknowledge(local.id, local.updatedAt);
@@ -245,18 +250,9 @@ QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::Entr
         const bool done = acknowledge(local.id, local.updatedAt);
         co_return done;
     }
-    if (version.updatedAt < local.updatedAt) {
-        auto updating = writeEntry(Write::Update, outgoingRow(local, userId), userId, version.updatedAt);
-        const RestResult result = co_await updating;
-        if (result.ok() && hasRows(result.data)) {
-            const bool done = acknowledge(local.id, local.updatedAt);
-            co_return done;
-        }
-        // Changed again meanwhile: decide against what is there now.
-        auto deciding = fastForwardOrStash(userId, local, std::nullopt, key);
-        const bool done = co_await deciding;
-        co_return done;
-    }
+    // Anything else is another version of this entry, however old its stamp: another device may
+    // have pulled our unacknowledged insert and edited it on a clock behind ours. Only the bodies
+    // tell whether overwriting it would lose that edit.
     auto deciding = fastForwardOrStash(userId, local, remote, key);
     const bool done = co_await deciding;
     co_return done;
@@ -281,10 +277,16 @@ QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRec
     const QString id = local.id;
 
     if (outcome.kind == store::ConflictOutcome::Kind::FastForward) {
-        auto dbWork2 = onDb([&clock, id, version, outcome](bridge::Connection& db) {
-            store::applyConflictFastForward(db, clock, id, version.updatedAt, outcome.metadata, outcome.mustPush());
+        const QString decidedOn = local.updatedAt;
+        auto dbWork2 = onDb([&clock, id, decidedOn, version, outcome](bridge::Connection& db) {
+            return store::applyConflictFastForward(db, clock, id, decidedOn, version.updatedAt, outcome.metadata,
+                                                   outcome.mustPush());
         });
-        co_await dbWork2;
+        const bool applied = co_await dbWork2;
+        // Edited while the remote was fetched: the decision no longer holds; the next run decides
+        // again with the newer row.
+        if (!applied)
+            co_return false;
         if (!outcome.mustPush()) {
             m_recent.remember(id, version.updatedAt);
             co_return true;
@@ -354,10 +356,12 @@ QCoro::Task<RestResult> SyncEngine::sendEntry(Write kind, QJsonObject row, QStri
 
 QCoro::Task<RestResult> SyncEngine::writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt)
 {
-    // Remembered before sending: the backend announces the write on the realtime feed as it
-    // stores it, and that echo can be read before the answer to this request. A version that
-    // never got written cannot echo, so remembering it early is harmless.
-    m_recent.remember(row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("updated_at")).toString());
+    // Held before sending: the backend announces the write on the realtime feed as it stores it,
+    // and that echo can be read before the answer to this request. A version that never got
+    // written cannot echo, so holding it early is harmless.
+    const QString id = row.value(QStringLiteral("id")).toString();
+    const QString stamp = row.value(QStringLiteral("updated_at")).toString();
+    m_recent.hold(id, stamp);
     auto sending = sendEntry(kind, row, userId, baseUpdatedAt);
     RestResult result = co_await sending;
     // An older backend table names the column it lacks; drop it and try again, once per column.
@@ -374,6 +378,10 @@ QCoro::Task<RestResult> SyncEngine::writeEntry(Write kind, QJsonObject row, QStr
         for (Column& flag : m_columns)
             if (flag == Column::Unknown)
                 flag = Column::Present;
+    // A write that will be acknowledged stays held until then; any other one for a few seconds
+    // (a failed request may still have landed).
+    if (!result.ok() || (kind == Write::Update && !hasRows(result.data)))
+        m_recent.remember(id, stamp);
     const RestResult last = result;
     co_return last;
 }

@@ -11,6 +11,38 @@
 
 namespace penlet::sync {
 
+namespace {
+
+QString causeOf(const QNetworkReply& reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer timeout aborts the reply
+        return QStringLiteral("no answer in time");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("host name not found");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("closed by the server");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("TLS failed: ") + reply.errorString();
+    default:
+        return reply.errorString();
+    }
+}
+
+} // namespace
+
+QString unreachableServerMessage(const QUrl& url, const QString& cause)
+{
+    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                        | QUrl::RemoveUserInfo)
+                               .toString();
+    return QStringLiteral("The server at %1 cannot be reached (%2). Check the connection and the server address.")
+        .arg(origin, cause);
+}
+
 HttpTransport::HttpTransport(NetworkPolicy policy)
     : m_policy(std::move(policy))
     , m_manager(new QNetworkAccessManager())
@@ -49,6 +81,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     if (response.status <= 0) {
         response.status = 0;
         response.failure = reply->errorString();
+        response.unreachable = unreachableServerMessage(request.url, causeOf(*reply));
         co_return response;
     }
     response.body = reply->readAll();

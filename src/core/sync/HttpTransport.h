@@ -30,6 +30,8 @@ struct HttpResponse
     // No response: the policy refused the address (policyRefused) or the connection failed.
     bool policyRefused = false;
     QString failure; // the policy's message or the network layer's text; empty with a response
+    // Without a response from the network: what a person is told, naming the server and the cause.
+    QString unreachable;
 
     bool hasResponse() const { return status > 0; }
     QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
@@ -55,6 +57,9 @@ private:
     QNetworkAccessManager* m_manager;
     int m_timeoutMs = 30000;
 };
+
+// "The server at ORIGIN cannot be reached (CAUSE). …" — for a request that got no answer.
+QString unreachableServerMessage(const QUrl& url, const QString& cause);
 
 // Query-string encoding as web clients do it: every byte except A-Z a-z 0-9 * - . _ is
 // percent-encoded and a space becomes "+" — so a "+" in a timestamp travels as %2B.

@@ -29,7 +29,7 @@ QCoro::Task<int> SyncEngine::flushPendingDeletions()
             qWarning() << "Pending delete failed for" << id << result.error->message;
             // Offline: the rest waits for the next sync. Any other refusal stays queued.
             if (isNetworkError(result.error))
-                throw Error(result.error->message);
+                throw BackendFailure(*result.error);
         } catch (const std::exception& error) {
             qWarning() << "Pending delete exception for" << id << error.what();
             throw;

@@ -2,7 +2,25 @@
 
 #include "core/common/Clock.h"
 
+#include <QList>
+
 namespace penlet::sync {
+
+void RecentlyPushed::hold(const QString& id, const QString& updatedAt)
+{
+    dropExpired();
+    m_held.insert(id, Held{updatedAt, HELD});
+}
+
+void RecentlyPushed::releaseHeld()
+{
+    QList<std::pair<QString, QString>> held;
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it)
+        if (it->expiresAtMs == HELD)
+            held.append({it.key(), it->updatedAt});
+    for (const auto& [id, updatedAt] : held)
+        remember(id, updatedAt);
+}
 
 void RecentlyPushed::remember(const QString& id, const QString& updatedAt)
 {

@@ -110,7 +110,7 @@ BackendError restErrorFrom(const HttpResponse& response)
     BackendError error;
     if (!response.hasResponse()) {
         error.message = response.policyRefused ? response.failure : QStringLiteral("TypeError: Failed to fetch");
-        error.details = response.failure;
+        error.details = response.unreachable.isEmpty() ? response.failure : response.unreachable;
         return error;
     }
     error.status = response.status;

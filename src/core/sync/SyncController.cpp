@@ -7,6 +7,7 @@
 #include "core/store/TagIndex.h"
 #include "core/sync/BackendError.h"
 
+#include <QCoroSignal>
 #include <QtDebug>
 
 namespace penlet::sync {
@@ -23,13 +24,29 @@ const QString CONFLICT = QStringLiteral("conflict");
 class BusyGuard
 {
 public:
-    explicit BusyGuard(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
-    ~BusyGuard() { --*m_count; }
+    BusyGuard(std::shared_ptr<int> count, SyncController* controller)
+        : m_count(std::move(count)), m_controller(controller)
+    {
+        ++*m_count;
+    }
+    ~BusyGuard()
+    {
+        // Announced from the event loop, not from inside the ending coroutine's frame.
+        if (--*m_count == 0 && m_controller)
+            QMetaObject::invokeMethod(
+                m_controller.data(),
+                [controller = m_controller] {
+                    if (controller && !controller->isBusy())
+                        Q_EMIT controller->idle();
+                },
+                Qt::QueuedConnection);
+    }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
     std::shared_ptr<int> m_count;
+    QPointer<SyncController> m_controller; // gone when the work outlives the controller
 };
 
 } // namespace
@@ -70,9 +87,26 @@ void SyncController::shutDown()
     }
 }
 
+QCoro::Task<void> SyncController::suspendAndWait()
+{
+    ++m_suspended;
+    updateReadiness();
+    while (isBusy()) {
+        auto ended = qCoro(this, &SyncController::idle);
+        co_await ended;
+    }
+}
+
+void SyncController::resume()
+{
+    if (m_suspended > 0)
+        --m_suspended;
+    updateReadiness();
+}
+
 void SyncController::updateReadiness()
 {
-    const bool ready = !m_shutDown && m_ctx.app.isDbReady() && m_ctx.app.isAuthenticated() && m_ctx.app.hasMasterKey();
+    const bool ready = !m_shutDown && m_suspended == 0 && m_ctx.app.isDbReady() && m_ctx.app.isAuthenticated() && m_ctx.app.hasMasterKey();
     if (ready == m_ready) {
         // Another user may have signed in without the flags ever dropping.
         if (ready && m_channel && !m_channel->topic().contains(m_ctx.app.userId().value_or(QString()))) {
@@ -163,7 +197,7 @@ QCoro::Task<void> SyncController::runSync()
     if (!m_ready || m_running)
         co_return;
     m_running = true;
-    const BusyGuard busy(m_busy);
+    const BusyGuard busy(m_busy, this);
     const std::shared_ptr<bool> alive = m_alive;
     if (m_ctx.app.syncStatus() != CONFLICT)
         m_ctx.app.setSyncStatus(SYNCING);
@@ -275,7 +309,7 @@ QCoro::Task<void> SyncController::handleRealtimeChange(RealtimeChange change)
         co_return;
     if (!m_ready)
         co_return;
-    const BusyGuard busy(m_busy);
+    const BusyGuard busy(m_busy, this);
     const std::shared_ptr<bool> alive = m_alive;
     try {
         auto flushing = m_ctx.engine.observers().flushAllPending();

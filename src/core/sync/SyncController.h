@@ -59,6 +59,10 @@ public:
     bool isBusy() const { return *m_busy > 0; }
     // Stops for good: no further runs, timers or realtime, whatever the readiness.
     void shutDown();
+    // Stops until as many resume() calls (sign-out: nothing may sync while the device is cleared)
+    // and waits until no run or realtime pull is in flight any more.
+    QCoro::Task<void> suspendAndWait();
+    void resume();
     bool periodicPending() const;
     bool retryPending() const;
     // The delay the next failure will wait.
@@ -73,6 +77,8 @@ Q_SIGNALS:
     void runFinished(bool ok, const penlet::sync::FullSyncResult& result);
     // A realtime change led to a pull that brought `pulled` changes.
     void realtimePulled(int pulled);
+    // The last run or realtime pull in flight has ended.
+    void idle();
 
 private:
     void updateReadiness();
@@ -95,6 +101,7 @@ private:
     bool m_ready = false;
     bool m_running = false;
     bool m_shutDown = false;
+    int m_suspended = 0;
     std::shared_ptr<int> m_busy = std::make_shared<int>(0);
     QPointer<RealtimeChannel> m_channel;
     // Cleared on destruction, so that a run finishing afterwards touches nothing.

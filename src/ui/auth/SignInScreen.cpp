@@ -170,7 +170,7 @@ QCoro::Task<void> SignInScreen::send(QString address)
     if (!self)
         co_return;
     if (error) {
-        setLines(account::sendFailureMessage(error->message, error->status), {});
+        setLines(account::sendFailureMessage(sync::readableMessage(*error), error->status), {});
     } else {
         m_sentTo = trimmed;
         m_code->clear();
@@ -194,7 +194,7 @@ QCoro::Task<void> SignInScreen::verify()
         co_return;
     // Success needs nothing more here: the new session arrives as an auth event.
     if (error)
-        setLines(account::verifyFailureMessage(error->message), {});
+        setLines(account::verifyFailureMessage(sync::readableMessage(*error)), {});
     setBusy(false);
 }
 

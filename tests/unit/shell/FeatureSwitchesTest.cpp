@@ -1,6 +1,7 @@
 #include "core/common/Clock.h"
 #include "core/shell/FeatureSwitches.h"
 #include "MemoryStorage.h"
+#include "support/Await.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,18 @@ TEST(FeatureSwitches, TheLastSurfaceCannotBeTurnedOff)
     EXPECT_TRUE(switches.journalEnabled());
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Can't disable|At least one of Journal or Notes must be enabled.")});
     EXPECT_EQ(storage.items.value(QStringLiteral("@penlet/featureNotesEnabled")), QStringLiteral("false"));
+}
+
+TEST(FeatureSwitches, SigningOutForgetsTheAccountsSwitches)
+{
+    test::MemoryStorage storage;
+    FeatureSwitches switches(storage, systemClock());
+    switches.load();
+    penlet::test::await(switches.setUserId(QStringLiteral("first")));
+    switches.setNotesEnabled(false);
+    penlet::test::await(switches.setUserId(QString()));
+    EXPECT_TRUE(switches.notesEnabled()); // what the next account would be given
+    EXPECT_FALSE(storage.items.contains(FEATURES_STORAGE_KEYS().notes));
 }
 
 } // namespace

@@ -1,6 +1,13 @@
 #include "core/shell/SyncedSettings.h"
 #include "MemoryStorage.h"
 
+#include "core/shell/AppStore.h"
+#include "core/shell/MemoryPreferenceStorage.h"
+#include "support/Await.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
 namespace penlet::shell {
@@ -70,6 +77,42 @@ TEST(SyncedSettings, FontSizeRoundsAndClamps)
     const std::pair<double, int> cases[] = {{12.6, 13}, {17.5, 18}, {17.49, 17}, {100, 22}, {-1, 13}};
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(clampEditorFontSize(input), expected) << input;
+}
+
+// The value read from the row before the wait, as a database job read ahead of a later write.
+QCoro::Task<std::optional<QString>> readAfter(std::optional<QString> value, QFuture<void> gate)
+{
+    co_await gate;
+    co_return value;
+}
+
+TEST(SyncedSettings, AHydrationDoesNotUndoAChangeMadeMeanwhile)
+{
+    MemoryPreferenceStorage storage;
+    AppStore app(storage);
+    QHash<QString, QString> rows{{QStringLiteral("notesSortDir"), QStringLiteral("asc")},
+                                 {QStringLiteral("tagsSortMode"), QStringLiteral("custom")}};
+    QPromise<void> gate;
+    gate.start();
+    app.setSettingsRows(SettingsRowAccess{
+        [&rows](QString key, QString value) -> QCoro::Task<void> {
+            rows.insert(key, value);
+            co_return;
+        },
+        [&rows, &gate](QString key) {
+            // The last row waits, so the change below lands after the earlier rows were read.
+            const bool last = key == syncedSettingNames().last();
+            return readAfter(rows.contains(key) ? std::optional(rows.value(key)) : std::nullopt,
+                             last ? gate.future() : QtFuture::makeReadyFuture());
+        },
+    });
+    auto hydrating = app.hydrateSyncedSettings();
+    app.setNotesSortDir(QStringLiteral("desc"));
+    gate.finish();
+    penlet::test::await(std::move(hydrating));
+    EXPECT_EQ(app.settings().notesSortDir, QStringLiteral("desc"));
+    EXPECT_EQ(readSyncedSettings(storage).notesSortDir, QStringLiteral("desc"));
+    EXPECT_EQ(app.settings().tagsSortMode, QStringLiteral("custom")); // the others are adopted
 }
 
 } // namespace

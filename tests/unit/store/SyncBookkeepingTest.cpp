@@ -84,6 +84,9 @@ TEST_F(SyncBookkeepingTest, TransitionTable)
              markEntrySynced(db, ID, T2);
          },
          u"dirty"_s, T2},
+        // A pull stashed another device's version while the acknowledgement was on its way.
+        {"push acknowledged after a conflict was stashed", State::Conflict, [&] { markEntrySynced(db, ID, T2); },
+         u"conflict"_s, T2},
         {"remote with the same text", State::Dirty,
          [&] { applyRemoteEntry(db, clock, remote(u"mine\n"_s, T3), key); }, u"synced"_s, T3},
         {"remote with the same text, newer pin", State::Dirty,

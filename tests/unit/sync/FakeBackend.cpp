@@ -1,11 +1,14 @@
 #include "FakeBackend.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QJsonDocument>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace penlet::sync::test {
 
@@ -115,9 +118,27 @@ int FakeBackend::countRequests(const QByteArray& method, const QString& table) c
     }));
 }
 
+bool FakeBackend::waitForHeld(int count)
+{
+    return QTest::qWaitFor([&] { return heldCount() >= count; }, 10000);
+}
+
+void FakeBackend::release()
+{
+    for (const auto& held : std::exchange(m_held, {}))
+        held->finish();
+}
+
 QCoro::Task<HttpResponse> FakeBackend::send(HttpRequest request)
 {
     requests.append(request);
+    if (holdIf && holdIf(request)) {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        m_held.append(gate);
+        QFuture<void> released = gate->future();
+        co_await released;
+    }
     if (answerLater) {
         mostInFlight = std::max(mostInFlight, ++inFlight);
         QTimer timer;

@@ -4,9 +4,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPromise>
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace penlet::sync::test {
@@ -35,12 +37,21 @@ public:
     bool answerLater = false;
     int inFlight = 0;
     int mostInFlight = 0;
+    // Requests it answers true for wait unanswered until release(): a run stays in flight for as
+    // long as a test needs (without it, a run whose every step is ready may finish at once).
+    std::function<bool(const HttpRequest&)> holdIf;
+    int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Waits (running the event loop) until `count` requests are held; false after 10 s.
+    bool waitForHeld(int count = 1);
+    void release();
 
     int countRequests(const QByteArray& method, const QString& table) const;
     QList<QJsonObject>& entries() { return tables[QStringLiteral("encrypted_entries")]; }
 
 private:
     HttpResponse handle(const HttpRequest& request);
+
+    QList<std::shared_ptr<QPromise<void>>> m_held;
 };
 
 HttpResponse jsonResponse(int status, const QJsonValue& body);

@@ -48,6 +48,18 @@ protected:
     }
 
     int pulls() const { return backend.countRequests("GET", QStringLiteral("encrypted_entries")); }
+
+    // A run whose database jobs are all done and whose backend answers at once can end before the
+    // call that started it returns; a test that looks at a run in flight holds its first request.
+    void holdTheNextRun()
+    {
+        backend.holdIf = [](const HttpRequest&) { return true; };
+    }
+    void releaseTheRun()
+    {
+        backend.holdIf = nullptr;
+        backend.release();
+    }
 };
 
 TEST_F(SyncControllerTest, RunsWhenReadyThenEveryThirtySeconds)
@@ -147,9 +159,12 @@ TEST_F(SyncControllerTest, ARunInProgressDropsFurtherRequests)
 {
     becomeReady();
     const int before = pulls();
+    holdTheNextRun();
     auto first = controller.runSync();
+    ASSERT_TRUE(backend.waitForHeld());
     auto second = controller.forceSync(); // cancels the timers, starts nothing
     EXPECT_FALSE(controller.periodicPending());
+    releaseTheRun();
     penlet::test::await(std::move(first));
     penlet::test::await(std::move(second));
     EXPECT_EQ(pulls(), before + 1);
@@ -281,9 +296,12 @@ TEST_F(SyncControllerTest, ShutDownStopsForGoodAndBusyCoversTheRunInFlight)
 {
     becomeReady();
     EXPECT_FALSE(controller.isBusy());
+    holdTheNextRun();
     auto running = controller.forceSync();
+    ASSERT_TRUE(backend.waitForHeld());
     EXPECT_TRUE(controller.isBusy());
     controller.shutDown();
+    releaseTheRun();
     penlet::test::await(std::move(running));
     EXPECT_FALSE(controller.isBusy());
     EXPECT_FALSE(controller.isReady());

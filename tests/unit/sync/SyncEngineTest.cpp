@@ -182,11 +182,18 @@ TEST_F(SyncEngineTest, AnInsertThatCollidesIsRecovered)
              return r;
          },
          QStringLiteral("synced"), 0},
-        {"an older remote",
+        {"an older remote with the same text",
          [this](const store::EntryRecord& e) {
-             return remoteRow(e.id, QStringLiteral("old"), QStringLiteral("2000-01-01T00:00:00.000Z"));
+             return remoteRow(e.id, QStringLiteral("mine"), QStringLiteral("2000-01-01T00:00:00.000Z"));
          },
-         QStringLiteral("synced"), 1},
+         QStringLiteral("synced"), 0},
+        // Another device pulled our unacknowledged insert and edited it on a clock behind ours:
+        // overwriting it would lose that edit.
+        {"an older remote with another text",
+         [this](const store::EntryRecord& e) {
+             return remoteRow(e.id, QStringLiteral("edited elsewhere"), QStringLiteral("2000-01-01T00:00:00.000Z"));
+         },
+         QStringLiteral("conflict"), 0},
         {"a newer remote with another text",
          [this](const store::EntryRecord& e) {
              return remoteRow(e.id, QStringLiteral("theirs"), QStringLiteral("2030-01-01T00:00:00.000Z"));
@@ -202,10 +209,100 @@ TEST_F(SyncEngineTest, AnInsertThatCollidesIsRecovered)
         EXPECT_EQ(status(id), c.status);
         EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), 1);
         EXPECT_EQ(backend.countRequests("PATCH", QStringLiteral("encrypted_entries")), c.patches);
-        if (c.status == u"synced") {
-            EXPECT_EQ(remote(id)->value(QStringLiteral("encrypted_blob")).toString(), row(id)->encryptedBlob);
-        }
+        if (c.status == u"synced")
+            EXPECT_EQ(text(id), QStringLiteral("mine"));
+        else
+            EXPECT_NE(remote(id)->value(QStringLiteral("encrypted_blob")).toString(), row(id)->encryptedBlob);
     }
+}
+
+// A long push records its acknowledgements in batches. Meanwhile a realtime pull may see the
+// versions it already wrote, more than 5 s after they went out, and another device's newer write.
+TEST_F(SyncEngineTest, APullDuringALongPushKnowsOurVersionsAndKeepsConflicts)
+{
+    const QString later = QStringLiteral("2030-01-01T00:00:00.000Z");
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> meanwhile;
+        QString status;
+        QString text;
+    } cases[] = {
+        {"our own version, edited again here",
+         [this](const QString& id) { edit(id, QStringLiteral("mine, edited during the push")); },
+         QStringLiteral("dirty"), QStringLiteral("mine, edited during the push")},
+        {"another device's newer version",
+         [&](const QString& id) { *remote(id) = remoteRow(id, QStringLiteral("theirs"), later); },
+         QStringLiteral("conflict"), QStringLiteral("mine")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onDb([](bridge::Connection& db) { db.run(QStringLiteral("DELETE FROM entries")); });
+        backend.entries().clear();
+        const QString first = createNote(QStringLiteral("mine"));
+        const QString second = createNote(QStringLiteral("still going out"));
+        const QString pushedStamp = row(first)->updatedAt;
+        backend.holdIf = [&second](const HttpRequest& r) { return r.body.contains(second.toUtf8()); };
+        auto pushing = engine.pushDirtyEntries();
+        ASSERT_TRUE(backend.waitForHeld()); // the first is written, its acknowledgement not yet recorded
+
+        clock.advanceMs(RecentlyPushed::HOLD_MS + 1000);
+        c.meanwhile(first);
+        const PullResult pull = await(engine.pullRemoteEntries(QString()));
+
+        backend.holdIf = nullptr;
+        backend.release();
+        EXPECT_EQ(await(std::move(pushing)), 2);
+        const store::EntryRecord after = *row(first);
+        EXPECT_EQ(after.syncStatus, c.status);
+        EXPECT_EQ(text(first), c.text);
+        EXPECT_EQ(after.baseUpdatedAt, pushedStamp);
+        EXPECT_EQ(pull.pulled, c.status == u"conflict" ? 1 : 0);
+    }
+}
+
+// Rows read before a round trip may have changed by its end; a write decided on the old row must
+// neither push it nor mark the newer edit synced.
+TEST_F(SyncEngineTest, AnEditDuringThePushIsNeitherLostNorPushedStale)
+{
+    // Re-stamping: an edit on a clock behind the one that wrote its base, edited once more while
+    // an earlier entry was being written.
+    const QString ahead = QStringLiteral("2030-01-01T00:00:00.000Z");
+    const QString lagging = QStringLiteral("55555555-5555-4555-8555-555555555555");
+    const QString earlier = createNote(QStringLiteral("goes first"));
+    backend.entries().append(remoteRow(lagging, QStringLiteral("theirs"), ahead));
+    await(engine.pullRemoteEntries());
+    edit(lagging, QStringLiteral("mine"));
+    backend.intercept = [&](const HttpRequest& r) -> std::optional<HttpResponse> {
+        if (r.method == "POST" && r.body.contains(earlier.toUtf8()))
+            edit(lagging, QStringLiteral("mine, again"));
+        return std::nullopt;
+    };
+    await(engine.pushDirtyEntries());
+    backend.intercept = nullptr;
+    EXPECT_EQ(remote(lagging)->value(QStringLiteral("updated_at")).toString(), ahead); // nothing stale went out
+    EXPECT_EQ(row(lagging)->syncStatus, QStringLiteral("dirty"));
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
+    EXPECT_EQ(row(lagging)->syncStatus, QStringLiteral("synced"));
+    EXPECT_GT(remote(lagging)->value(QStringLiteral("updated_at")).toString(), ahead);
+    EXPECT_EQ(text(lagging), QStringLiteral("mine, again"));
+
+    // Fast-forward: another device saved the same words; an edit lands while its row is fetched.
+    const QString id = createNote(QStringLiteral("draft"));
+    await(engine.pushDirtyEntries());
+    edit(id, QStringLiteral("same words"));
+    *remote(id) = remoteRow(id, QStringLiteral("same words"), QStringLiteral("2029-01-01T00:00:00.000Z"));
+    backend.intercept = [&](const HttpRequest& r) -> std::optional<HttpResponse> {
+        if (r.method == "GET" && r.url.toString().contains(id))
+            edit(id, QStringLiteral("same words, and more"));
+        return std::nullopt;
+    };
+    await(engine.pushDirtyEntries());
+    backend.intercept = nullptr;
+    const store::EntryRecord after = *row(id);
+    EXPECT_EQ(after.syncStatus, QStringLiteral("dirty"));
+    EXPECT_EQ(text(id), QStringLiteral("same words, and more"));
+    EXPECT_NE(after.updatedAt, QStringLiteral("2029-01-01T00:00:00.000Z"));
 }
 
 TEST_F(SyncEngineTest, AnEditOnALaggingClockStillReadsAsNewer)
