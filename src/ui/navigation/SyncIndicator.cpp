@@ -1,6 +1,7 @@
 #include "ui/navigation/SyncIndicator.h"
 
 #include "core/shell/AppStore.h"
+#include "core/sync/SyncController.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QPainter>
@@ -55,7 +56,7 @@ SyncIndicator::SyncIndicator(const shell::AppStore& store, QWidget* parent)
     });
     connect(&store, &shell::AppStore::syncStatusChanged, this, &SyncIndicator::follow);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_shown.state == u"conflict")
+        if (m_state == u"conflict")
             Q_EMIT conflictRequested();
         else
             Q_EMIT syncRequested();
@@ -67,13 +68,15 @@ SyncIndicator::SyncIndicator(const shell::AppStore& store, QWidget* parent)
 
 void SyncIndicator::follow()
 {
-    m_shown = sync::syncIndicatorState(m_store.syncStatus(), m_store.conflictCount());
-    setText(m_shown.label);
-    setAccessibleName(m_shown.accessibleName());
-    setToolTip(m_shown.label);
-    if (m_shown.pulses && m_pulse->state() != QAbstractAnimation::Running) {
+    m_state = sync::syncIndicatorState(m_store.syncStatus(), m_store.conflictCount());
+    const QString label = sync::syncIndicatorLabel(m_state);
+    setText(label);
+    setAccessibleName(u"Sync status: "_s + label);
+    setToolTip(label);
+    const bool pulses = m_state == u"syncing" || m_state == u"conflict";
+    if (pulses && m_pulse->state() != QAbstractAnimation::Running) {
         m_pulse->start();
-    } else if (!m_shown.pulses) {
+    } else if (!pulses) {
         m_pulse->stop();
         m_opacity = 1.0;
     }
@@ -91,7 +94,7 @@ void SyncIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = colourOf(m_shown.state);
+    const QColor colour = colourOf(m_state);
     if (hasFocus()) {
         painter.setPen(QPen(ThemeService::currentColors().accent, 1));
         painter.setBrush(Qt::NoBrush);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/sync/SyncIndicatorState.h"
-
 #include <QAbstractButton>
 
 class QVariantAnimation;
@@ -22,7 +20,8 @@ class SyncIndicator : public QAbstractButton
 public:
     explicit SyncIndicator(const shell::AppStore& store, QWidget* parent = nullptr);
 
-    const sync::SyncIndicatorState& shown() const { return m_shown; }
+    // "idle", "syncing", "offline", "error" or "conflict".
+    const QString& state() const { return m_state; }
     qreal dotOpacity() const { return m_opacity; }
     QSize sizeHint() const override;
 
@@ -37,7 +36,7 @@ private:
     void follow();
 
     const shell::AppStore& m_store;
-    sync::SyncIndicatorState m_shown;
+    QString m_state;
     QVariantAnimation* m_pulse;
     qreal m_opacity = 1.0;
 };
