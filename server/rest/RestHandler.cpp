@@ -55,7 +55,6 @@ bool wantsObject(const Request& request)
 }
 
 struct StoredRow {
-    std::int64_t rowid = 0;
     std::vector<SqlValue> values; // in table column order
 };
 
@@ -68,31 +67,43 @@ std::string allColumnsSql(const Table& table)
 {
     std::string sql;
     for (const auto& c : table.columns)
-        sql += ", " + quoted(c.name);
+        sql += (sql.empty() ? "" : ", ") + quoted(c.name);
     return sql;
+}
+
+// A row is addressed by its primary key: "a = ? AND b = ?", with the key's values from `values`.
+std::string keyWhere(const Table& table, const std::vector<SqlValue>& values, std::vector<SqlValue>& binds)
+{
+    std::string where;
+    for (const auto& name : table.keys.front().columns) {
+        where += (where.empty() ? "" : " AND ") + quoted(name) + " = ?";
+        binds.push_back(values[indexOf(table, table.column(name))]);
+    }
+    return where;
 }
 
 std::vector<StoredRow> readRows(Database& db, const Table& table, const std::string& where,
                                 const std::vector<SqlValue>& binds, const std::string& tail = std::string())
 {
-    auto st = db.prepare("SELECT rowid" + allColumnsSql(table) + " FROM " + quoted(table.name) + " WHERE " + where + tail);
+    auto st = db.prepare("SELECT " + allColumnsSql(table) + " FROM " + quoted(table.name) + " WHERE " + where + tail);
     for (std::size_t i = 0; i < binds.size(); ++i)
         st->bind(static_cast<int>(i + 1), binds[i]);
     std::vector<StoredRow> rows;
     while (st->step()) {
         StoredRow row;
-        row.rowid = st->integer(0);
         for (std::size_t c = 0; c < table.columns.size(); ++c)
-            row.values.push_back(st->value(static_cast<int>(c + 1)));
+            row.values.push_back(st->value(static_cast<int>(c)));
         rows.push_back(std::move(row));
     }
     st->reset();
     return rows;
 }
 
-StoredRow readRow(Database& db, const Table& table, std::int64_t rowid)
+StoredRow readRow(Database& db, const Table& table, const std::vector<SqlValue>& keyValues)
 {
-    auto rows = readRows(db, table, "rowid = ?", {SqlValue(rowid)});
+    std::vector<SqlValue> binds;
+    const std::string where = keyWhere(table, keyValues, binds);
+    auto rows = readRows(db, table, where, binds);
     if (rows.empty())
         throw RestError(500, "XX000", "row vanished during the request");
     return rows.front();
@@ -114,35 +125,23 @@ ojson fullRecord(const Table& table, const StoredRow& row)
     return o;
 }
 
-std::string limitSql(const RestQuery& q)
+std::string limitSql(Dialect dialect, const RestQuery& q)
 {
     std::string sql;
     if (q.limit)
         sql += " LIMIT " + std::to_string(*q.limit);
+    if (q.offset && !q.limit) // SQLite takes an offset only after a limit
+        sql += dialect == Dialect::Sqlite ? " LIMIT -1" : " LIMIT ALL";
     if (q.offset)
-        sql += (q.limit ? "" : " LIMIT -1") + std::string(" OFFSET ") + std::to_string(*q.offset);
+        sql += " OFFSET " + std::to_string(*q.offset);
     return sql;
 }
 
-RestError constraintError(const SqliteError& e, const Table& table, const std::vector<SqlValue>& values)
+RestError constraintError(const StorageError& e, const Table& table, const std::vector<SqlValue>& values)
 {
-    const int code = e.code();
-    const std::string message = e.what();
-    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE) {
-        // "UNIQUE constraint failed: t.a, t.b"
-        std::vector<std::string> cols;
-        const auto colon = message.find(':');
-        std::string rest = colon == std::string::npos ? std::string() : message.substr(colon + 1);
-        for (std::size_t start = 0; start < rest.size();) {
-            auto comma = rest.find(',', start);
-            std::string part(text::trim(std::string_view(rest).substr(start, comma - start)));
-            if (const auto dot = part.find('.'); dot != std::string::npos)
-                part = part.substr(dot + 1);
-            cols.push_back(part);
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
+    using K = StorageError::Kind;
+    if (e.kind() == K::Unique) {
+        const auto& cols = e.columns();
         const UniqueKey* key = table.keyWithColumns(cols);
         std::string names, shown;
         for (const auto& c : cols) {
@@ -157,16 +156,15 @@ RestError constraintError(const SqliteError& e, const Table& table, const std::v
                              + (key ? key->constraintName : table.name + "_key") + "\"",
                          "Key (" + names + ")=(" + shown + ") already exists.");
     }
-    if (code == SQLITE_CONSTRAINT_NOTNULL) {
-        const auto dot = message.rfind('.');
-        const std::string column = dot == std::string::npos ? std::string() : message.substr(dot + 1);
+    if (e.kind() == K::NotNull) {
+        const std::string column = e.columns().empty() ? std::string() : e.columns().front();
         return RestError(400, "23502", "null value in column \"" + column + "\" of relation \"" + table.name
                                            + "\" violates not-null constraint");
     }
-    if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
+    if (e.kind() == K::ForeignKey)
         return RestError(409, "23503", "insert or update on table \"" + table.name
                                            + "\" violates foreign key constraint \"" + table.name + "_user_id_fkey\"");
-    return RestError(500, "XX000", "the database refused the statement");
+    throw e; // not the request's fault: answered as a database error
 }
 
 void checkNotNull(const Table& table, const std::vector<SqlValue>& values, const std::vector<bool>& relevant)
@@ -209,8 +207,9 @@ private:
     Response rowsResponse(http::status status, const std::vector<StoredRow>& rows, const std::string& range);
     void checkSingular(std::size_t count) const;
     std::vector<bool> keysetMask(const std::set<std::string>& keys) const;
-    std::int64_t insertRow(const std::vector<SqlValue>& values);
-    void updateRow(std::int64_t rowid, const std::vector<SqlValue>& values, const std::vector<bool>& mask);
+    void insertRow(const std::vector<SqlValue>& values);
+    void updateRow(const StoredRow& old, const std::vector<SqlValue>& values, const std::vector<bool>& mask);
+    std::string limit() const { return limitSql(m_db.dialect(), m_query); }
 
     Database& m_db;
     const Table& m_table;
@@ -251,7 +250,7 @@ Response Operation::read()
 {
     std::vector<SqlValue> binds;
     const std::string where = ownedWhere(binds);
-    const auto rows = readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limitSql(m_query));
+    const auto rows = readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limit());
     checkSingular(rows.size());
     std::string total = "*";
     if (m_prefs.countExact) {
@@ -280,7 +279,7 @@ std::vector<bool> Operation::keysetMask(const std::set<std::string>& keys) const
     return mask;
 }
 
-std::int64_t Operation::insertRow(const std::vector<SqlValue>& values)
+void Operation::insertRow(const std::vector<SqlValue>& values)
 {
     std::string cols, marks;
     for (const auto& c : m_table.columns) {
@@ -292,17 +291,12 @@ std::int64_t Operation::insertRow(const std::vector<SqlValue>& values)
         st->bind(static_cast<int>(i + 1), values[i]);
     try {
         st->step();
-    } catch (const SqliteError& e) {
+    } catch (const StorageError& e) {
         throw constraintError(e, m_table, values);
     }
-    auto last = m_db.prepare("SELECT last_insert_rowid()");
-    last->step();
-    const auto rowid = last->integer(0);
-    last->reset();
-    return rowid;
 }
 
-void Operation::updateRow(std::int64_t rowid, const std::vector<SqlValue>& values, const std::vector<bool>& mask)
+void Operation::updateRow(const StoredRow& old, const std::vector<SqlValue>& values, const std::vector<bool>& mask)
 {
     std::string sets;
     std::vector<SqlValue> binds;
@@ -314,13 +308,13 @@ void Operation::updateRow(std::int64_t rowid, const std::vector<SqlValue>& value
     }
     if (sets.empty())
         return;
-    binds.push_back(rowid);
-    auto st = m_db.prepare("UPDATE " + quoted(m_table.name) + " SET " + sets + " WHERE rowid = ?");
+    const std::string where = keyWhere(m_table, old.values, binds);
+    auto st = m_db.prepare("UPDATE " + quoted(m_table.name) + " SET " + sets + " WHERE " + where);
     for (std::size_t i = 0; i < binds.size(); ++i)
         st->bind(static_cast<int>(i + 1), binds[i]);
     try {
         st->step();
-    } catch (const SqliteError& e) {
+    } catch (const StorageError& e) {
         throw constraintError(e, m_table, values);
     }
 }
@@ -370,7 +364,7 @@ Response Operation::insert()
     }
 
     Transaction tx(m_db);
-    std::vector<std::int64_t> touched;
+    std::vector<std::vector<SqlValue>> touched; // each row's values after the write
     std::vector<realtime::Change> changes;
     std::vector<std::optional<StoredRow>> before;
     std::size_t inserted = 0;
@@ -405,13 +399,18 @@ Response Operation::insert()
                     throw rowSecurity(m_table.name, true);
                 if (m_prefs.resolution == "ignore-duplicates")
                     continue;
-                updateRow(old.rowid, values, mask);
-                touched.push_back(old.rowid);
+                updateRow(old, values, mask);
+                std::vector<SqlValue> after = old.values;
+                for (std::size_t i = 0; i < after.size(); ++i)
+                    if (mask[i])
+                        after[i] = values[i];
+                touched.push_back(std::move(after));
                 before.push_back(old);
                 continue;
             }
         }
-        touched.push_back(insertRow(values));
+        insertRow(values);
+        touched.push_back(values);
         before.push_back(std::nullopt);
         ++inserted;
     }
@@ -464,7 +463,7 @@ Response Operation::update()
     std::vector<SqlValue> binds;
     const std::string where = ownedWhere(binds);
     const auto oldRows = keys.empty() ? std::vector<StoredRow>()
-                                      : readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limitSql(m_query));
+                                      : readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limit());
     std::vector<StoredRow> rows;
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
@@ -473,8 +472,8 @@ Response Operation::update()
         for (std::size_t i = 0; i < merged.size(); ++i)
             if (mask[i])
                 merged[i] = values[i];
-        updateRow(old.rowid, merged, mask);
-        rows.push_back(readRow(m_db, m_table, old.rowid));
+        updateRow(old, merged, mask);
+        rows.push_back(readRow(m_db, m_table, merged));
         changes.push_back({&m_table, realtime::ChangeType::Update, m_userId, fullRecord(m_table, rows.back()),
                            fullRecord(m_table, old), now});
     }
@@ -494,12 +493,14 @@ Response Operation::remove()
     Transaction tx(m_db);
     std::vector<SqlValue> binds;
     const std::string where = ownedWhere(binds);
-    const auto rows = readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limitSql(m_query));
+    const auto rows = readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limit());
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
     for (const auto& row : rows) {
-        auto st = m_db.prepare("DELETE FROM " + quoted(m_table.name) + " WHERE rowid = ?");
-        st->bind(1, row.rowid);
+        std::vector<SqlValue> keyBinds;
+        auto st = m_db.prepare("DELETE FROM " + quoted(m_table.name) + " WHERE " + keyWhere(m_table, row.values, keyBinds));
+        for (std::size_t i = 0; i < keyBinds.size(); ++i)
+            st->bind(static_cast<int>(i + 1), keyBinds[i]);
         st->step();
         changes.push_back({&m_table, realtime::ChangeType::Delete, m_userId, ojson(), fullRecord(m_table, row), now});
     }
@@ -580,7 +581,7 @@ Response RestHandler::handle(const Request& request, const Target& target)
         return r;
     } catch (const RestError& e) {
         return restErrorResponse(request, e);
-    } catch (const SqliteError& e) {
+    } catch (const StorageError& e) {
         log::error(std::string("database error: ") + e.what());
         return restErrorResponse(request, RestError(503, "PGRST000", "Database error"));
     }

@@ -225,10 +225,10 @@ std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>&
         if (f.op == "is") {
             if (f.isValue == "null" || f.isValue == "unknown") p = col + " IS NULL";
             else if (f.isValue == "not_null") p = col + " IS NOT NULL";
-            else p = col + (f.isValue == "true" ? " IS 1" : " IS 0");
+            else p = col + (f.isValue == "true" ? " IS NOT DISTINCT FROM 1" : " IS NOT DISTINCT FROM 0");
         } else if (f.op == "in") {
             if (f.values.empty()) {
-                p = "0";
+                p = "FALSE";
             } else {
                 p = col + " IN (";
                 for (std::size_t i = 0; i < f.values.size(); ++i) {

@@ -46,6 +46,8 @@ TEST(ServerProcessTest, SecretsAreOwnerOnlyAndSurviveARestartWithAcknowledgedWri
         EXPECT_EQ(server.stop(), 0);
     }
     for (const char* file : {"/jwt_secret", "/penlet-server.db"}) {
+        if (ServerProcess::onPostgres() && std::string(file) == "/penlet-server.db")
+            continue;
         struct stat st{};
         ASSERT_EQ(stat((dir + file).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
