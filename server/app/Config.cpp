@@ -91,6 +91,8 @@ const std::vector<Option>& options()
     static const std::vector<Option> all = {
         {"--listen", "PENLET_SERVER_LISTEN", true, [](Config& c, const std::string& v) { return parseListen(v, c); }},
         {"--data", "PENLET_SERVER_DATA", true, [](Config& c, const std::string& v) { c.dataDir = v; return !v.empty(); }},
+        {"--database", "PENLET_SERVER_DATABASE", true,
+         [](Config& c, const std::string& v) { c.database = v; return !v.empty(); }},
         {"--publishable-key", "PENLET_SERVER_PUBLISHABLE_KEY", true,
          [](Config& c, const std::string& v) { c.publishableKey = v; return v.size() >= 16; }},
         {"--site-url", "PENLET_SERVER_SITE_URL", true, [](Config& c, const std::string& v) { c.siteUrl = v; return true; }},
@@ -195,6 +197,9 @@ Options (each also read from the environment variable shown):
                              port 0 picks a free port)
   --data DIR                 data folder: database, JWT secret, publishable key, outbox
                              (PENLET_SERVER_DATA, default ./penlet-server-data)
+  --database URL             keep the data in this PostgreSQL database, e.g.
+                             postgresql://penlet@db.example/penlet (PENLET_SERVER_DATABASE; default:
+                             the SQLite file DIR/penlet-server.db)
   --publishable-key KEY      the client key to accept (PENLET_SERVER_PUBLISHABLE_KEY; default: one
                              is generated on first start and kept in DIR/publishable_key)
   --site-url URL             the web site named in sign-in mails (PENLET_SERVER_SITE_URL)

@@ -11,6 +11,8 @@ struct Config {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 54321;
     std::string dataDir = "./penlet-server-data";
+    // Empty: the embedded SQLite file in the data folder. "postgresql://…": that PostgreSQL database.
+    std::string database;
     std::string publishableKey; // empty: generated on first start and kept in the data folder
     std::string siteUrl = "http://localhost:3000";
     std::string smtpUrl;

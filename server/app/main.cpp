@@ -64,8 +64,15 @@ int run(const Config& config)
         return 1;
     }
     const Secrets secrets = loadOrCreateSecrets(config.dataDir, config.publishableKey);
-    Database db(config.dataDir + "/penlet-server.db");
-    migrate(db);
+    std::unique_ptr<Database> database;
+    try {
+        database = openDatabase(config.database.empty() ? config.dataDir + "/penlet-server.db" : config.database);
+        migrate(*database);
+    } catch (const StorageError& e) {
+        std::cerr << "penlet-server: " << e.what() << "\n";
+        return 1;
+    }
+    Database& db = *database;
 
     std::unique_ptr<Mailer> mailer;
     if (config.dev) {

@@ -74,8 +74,9 @@ void AuthStore::confirmSignIn(const std::string& userId)
 
 void AuthStore::storeCode(const std::string& email, const std::string& hash, std::int64_t expiresAt)
 {
-    auto st = m_db.prepare("INSERT OR REPLACE INTO auth_codes (email, code_hash, expires_at, failed_attempts) "
-                           "VALUES (?1, ?2, ?3, 0)");
+    auto st = m_db.prepare("INSERT INTO auth_codes (email, code_hash, expires_at, failed_attempts) VALUES (?1, ?2, ?3, 0) "
+                           "ON CONFLICT (email) DO UPDATE SET code_hash = excluded.code_hash, "
+                           "expires_at = excluded.expires_at, failed_attempts = 0");
     st->bind(1, email).bind(2, SqlValue(Blob{hash})).bind(3, expiresAt);
     st->step();
 }

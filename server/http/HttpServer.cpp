@@ -3,6 +3,7 @@
 #include "http/ClientAddress.h"
 #include "realtime/PhoenixSocket.h"
 #include "util/Log.h"
+#include "storage/Database.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -161,13 +162,20 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
             client.address = clientAddress(peer, forwardedFor, m_config.trustedProxies);
 
             Response response;
-            bool failed = false;
+            bool failed = false, unavailable = false;
             try {
                 response = co_await m_router.route(request, client);
+            } catch (const StorageError& e) {
+                // PostgreSQL restarting or out of reach: the request may be retried shortly.
+                log::error(std::string("request failed: ") + e.what());
+                (e.kind() == StorageError::Kind::Unavailable ? unavailable : failed) = true;
             } catch (const std::exception& e) {
                 log::error(std::string("request failed: ") + e.what());
                 failed = true;
             }
+            if (unavailable)
+                response = jsonResponse(request, http::status::service_unavailable,
+                                        std::string(R"({"code":"service_unavailable","message":"Database unavailable"})"));
             if (failed)
                 response = jsonResponse(request, http::status::internal_server_error,
                                         std::string(R"({"code":"unexpected_failure","message":"Internal error"})"));

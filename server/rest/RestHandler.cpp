@@ -2,6 +2,9 @@
 
 #include "rest/RestErrors.h"
 #include "rest/RestQuery.h"
+#include "rest/RowShape.h"
+#include "rest/RowStore.h"
+#include "rest/SqlCompiler.h"
 #include "rest/Values.h"
 #include "util/BoundedJson.h"
 #include "util/Log.h"
@@ -54,119 +57,12 @@ bool wantsObject(const Request& request)
     return it != request.end() && it->value().find("application/vnd.pgrst.object+json") != std::string_view::npos;
 }
 
-struct StoredRow {
-    std::int64_t rowid = 0;
-    std::vector<SqlValue> values; // in table column order
-};
-
-std::size_t indexOf(const Table& table, const Column* column)
+StoredRow readRow(Database& db, const SqlCompiler& sql, const Table& table, const std::vector<SqlValue>& row)
 {
-    return static_cast<std::size_t>(column - table.columns.data());
-}
-
-std::string allColumnsSql(const Table& table)
-{
-    std::string sql;
-    for (const auto& c : table.columns)
-        sql += ", " + quoted(c.name);
-    return sql;
-}
-
-std::vector<StoredRow> readRows(Database& db, const Table& table, const std::string& where,
-                                const std::vector<SqlValue>& binds, const std::string& tail = std::string())
-{
-    auto st = db.prepare("SELECT rowid" + allColumnsSql(table) + " FROM " + quoted(table.name) + " WHERE " + where + tail);
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        st->bind(static_cast<int>(i + 1), binds[i]);
-    std::vector<StoredRow> rows;
-    while (st->step()) {
-        StoredRow row;
-        row.rowid = st->integer(0);
-        for (std::size_t c = 0; c < table.columns.size(); ++c)
-            row.values.push_back(st->value(static_cast<int>(c + 1)));
-        rows.push_back(std::move(row));
-    }
-    st->reset();
-    return rows;
-}
-
-StoredRow readRow(Database& db, const Table& table, std::int64_t rowid)
-{
-    auto rows = readRows(db, table, "rowid = ?", {SqlValue(rowid)});
+    auto rows = fetchRows(db, table, sql.selectByKey(row));
     if (rows.empty())
         throw RestError(500, "XX000", "row vanished during the request");
     return rows.front();
-}
-
-ojson project(const Table& table, const StoredRow& row, const std::vector<SelectItem>& select)
-{
-    ojson o = ojson::object();
-    for (const auto& item : select)
-        o[item.outputName] = toJson(*item.column, row.values[indexOf(table, item.column)]);
-    return o;
-}
-
-ojson fullRecord(const Table& table, const StoredRow& row)
-{
-    ojson o = ojson::object();
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-        o[table.columns[i].name] = toJson(table.columns[i], row.values[i]);
-    return o;
-}
-
-std::string limitSql(const RestQuery& q)
-{
-    std::string sql;
-    if (q.limit)
-        sql += " LIMIT " + std::to_string(*q.limit);
-    if (q.offset)
-        sql += (q.limit ? "" : " LIMIT -1") + std::string(" OFFSET ") + std::to_string(*q.offset);
-    return sql;
-}
-
-RestError constraintError(const SqliteError& e, const Table& table, const std::vector<SqlValue>& values)
-{
-    const int code = e.code();
-    const std::string message = e.what();
-    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE) {
-        // "UNIQUE constraint failed: t.a, t.b"
-        std::vector<std::string> cols;
-        const auto colon = message.find(':');
-        std::string rest = colon == std::string::npos ? std::string() : message.substr(colon + 1);
-        for (std::size_t start = 0; start < rest.size();) {
-            auto comma = rest.find(',', start);
-            std::string part(text::trim(std::string_view(rest).substr(start, comma - start)));
-            if (const auto dot = part.find('.'); dot != std::string::npos)
-                part = part.substr(dot + 1);
-            cols.push_back(part);
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-        const UniqueKey* key = table.keyWithColumns(cols);
-        std::string names, shown;
-        for (const auto& c : cols) {
-            names += (names.empty() ? "" : ", ") + c;
-            const Column* column = table.column(c);
-            shown += (shown.empty() ? "" : ", ")
-                + (column && values.size() == table.columns.size() ? displayText(*column, values[indexOf(table, column)])
-                                                                   : std::string());
-        }
-        return RestError(409, "23505",
-                         "duplicate key value violates unique constraint \""
-                             + (key ? key->constraintName : table.name + "_key") + "\"",
-                         "Key (" + names + ")=(" + shown + ") already exists.");
-    }
-    if (code == SQLITE_CONSTRAINT_NOTNULL) {
-        const auto dot = message.rfind('.');
-        const std::string column = dot == std::string::npos ? std::string() : message.substr(dot + 1);
-        return RestError(400, "23502", "null value in column \"" + column + "\" of relation \"" + table.name
-                                           + "\" violates not-null constraint");
-    }
-    if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
-        return RestError(409, "23503", "insert or update on table \"" + table.name
-                                           + "\" violates foreign key constraint \"" + table.name + "_user_id_fkey\"");
-    return RestError(500, "XX000", "the database refused the statement");
 }
 
 void checkNotNull(const Table& table, const std::vector<SqlValue>& values, const std::vector<bool>& relevant)
@@ -189,8 +85,8 @@ class Operation {
 public:
     Operation(Database& db, const Table& table, const std::string& userId, const Request& request, const RestQuery& query,
               realtime::Hub& hub)
-        : m_db(db), m_table(table), m_userId(userId), m_request(request), m_query(query), m_hub(hub),
-          m_prefs(parsePrefer(request)), m_object(wantsObject(request))
+        : m_db(db), m_sql(db.dialect(), table), m_table(table), m_userId(userId), m_request(request), m_query(query),
+          m_hub(hub), m_prefs(parsePrefer(request)), m_object(wantsObject(request))
     {
     }
 
@@ -200,19 +96,13 @@ public:
     Response remove();
 
 private:
-    std::string ownedWhere(std::vector<SqlValue>& binds) const
-    {
-        binds.push_back(m_userId);
-        return quoted(std::string(ownerColumn)) + " = ?" + filterSql(m_query.filters, binds);
-    }
-    std::size_t ownerIndex() const { return indexOf(m_table, m_table.column(ownerColumn)); }
+    std::size_t ownerIndex() const { return m_table.indexOf(m_table.column(ownerColumn)); }
     Response rowsResponse(http::status status, const std::vector<StoredRow>& rows, const std::string& range);
     void checkSingular(std::size_t count) const;
     std::vector<bool> keysetMask(const std::set<std::string>& keys) const;
-    std::int64_t insertRow(const std::vector<SqlValue>& values);
-    void updateRow(std::int64_t rowid, const std::vector<SqlValue>& values, const std::vector<bool>& mask);
 
     Database& m_db;
+    SqlCompiler m_sql;
     const Table& m_table;
     const std::string& m_userId;
     const Request& m_request;
@@ -231,15 +121,7 @@ void Operation::checkSingular(std::size_t count) const
 
 Response Operation::rowsResponse(http::status status, const std::vector<StoredRow>& rows, const std::string& range)
 {
-    std::string body;
-    if (m_object) {
-        body = dumpJson(project(m_table, rows.front(), m_query.select));
-    } else {
-        ojson array = ojson::array();
-        for (const auto& row : rows)
-            array.push_back(project(m_table, row, m_query.select));
-        body = dumpJson(array);
-    }
+    const std::string body = rowsBody(m_table, rows, m_query.select, m_object);
     Response r = jsonResponse(m_request, status, body);
     if (m_object)
         r.set(http::field::content_type, "application/vnd.pgrst.object+json; charset=utf-8");
@@ -249,23 +131,11 @@ Response Operation::rowsResponse(http::status status, const std::vector<StoredRo
 
 Response Operation::read()
 {
-    std::vector<SqlValue> binds;
-    const std::string where = ownedWhere(binds);
-    const auto rows = readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limitSql(m_query));
+    const auto rows = fetchRows(m_db, m_table, m_sql.selectOwned(m_userId, m_query, true));
     checkSingular(rows.size());
-    std::string total = "*";
-    if (m_prefs.countExact) {
-        auto st = m_db.prepare("SELECT COUNT(*) FROM " + quoted(m_table.name) + " WHERE " + where);
-        for (std::size_t i = 0; i < binds.size(); ++i)
-            st->bind(static_cast<int>(i + 1), binds[i]);
-        st->step();
-        total = std::to_string(st->integer(0));
-        st->reset();
-    }
-    const std::int64_t first = m_query.offset.value_or(0);
-    const std::string range = rows.empty()
-        ? "*/" + total
-        : std::to_string(first) + "-" + std::to_string(first + static_cast<std::int64_t>(rows.size()) - 1) + "/" + total;
+    const std::string total = m_prefs.countExact ? std::to_string(fetchCount(m_db, m_sql.countOwned(m_userId, m_query)))
+                                                 : std::string("*");
+    const std::string range = contentRange(m_query.offset.value_or(0), rows.size(), total);
     Response r = rowsResponse(http::status::ok, rows, range);
     if (m_request.method() == http::verb::head)
         r.body().clear();
@@ -278,51 +148,6 @@ std::vector<bool> Operation::keysetMask(const std::set<std::string>& keys) const
     for (std::size_t i = 0; i < m_table.columns.size(); ++i)
         mask[i] = keys.count(m_table.columns[i].name) > 0;
     return mask;
-}
-
-std::int64_t Operation::insertRow(const std::vector<SqlValue>& values)
-{
-    std::string cols, marks;
-    for (const auto& c : m_table.columns) {
-        cols += (cols.empty() ? "" : ", ") + quoted(c.name);
-        marks += marks.empty() ? "?" : ", ?";
-    }
-    auto st = m_db.prepare("INSERT INTO " + quoted(m_table.name) + " (" + cols + ") VALUES (" + marks + ")");
-    for (std::size_t i = 0; i < values.size(); ++i)
-        st->bind(static_cast<int>(i + 1), values[i]);
-    try {
-        st->step();
-    } catch (const SqliteError& e) {
-        throw constraintError(e, m_table, values);
-    }
-    auto last = m_db.prepare("SELECT last_insert_rowid()");
-    last->step();
-    const auto rowid = last->integer(0);
-    last->reset();
-    return rowid;
-}
-
-void Operation::updateRow(std::int64_t rowid, const std::vector<SqlValue>& values, const std::vector<bool>& mask)
-{
-    std::string sets;
-    std::vector<SqlValue> binds;
-    for (std::size_t i = 0; i < m_table.columns.size(); ++i) {
-        if (!mask[i])
-            continue;
-        sets += (sets.empty() ? "" : ", ") + quoted(m_table.columns[i].name) + " = ?";
-        binds.push_back(values[i]);
-    }
-    if (sets.empty())
-        return;
-    binds.push_back(rowid);
-    auto st = m_db.prepare("UPDATE " + quoted(m_table.name) + " SET " + sets + " WHERE rowid = ?");
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        st->bind(static_cast<int>(i + 1), binds[i]);
-    try {
-        st->step();
-    } catch (const SqliteError& e) {
-        throw constraintError(e, m_table, values);
-    }
 }
 
 Response Operation::insert()
@@ -370,7 +195,7 @@ Response Operation::insert()
     }
 
     Transaction tx(m_db);
-    std::vector<std::int64_t> touched;
+    std::vector<std::vector<SqlValue>> touched; // each row's values after the write
     std::vector<realtime::Change> changes;
     std::vector<std::optional<StoredRow>> before;
     std::size_t inserted = 0;
@@ -387,16 +212,11 @@ Response Operation::insert()
         checkNotNull(m_table, values, std::vector<bool>(values.size(), true));
 
         if (upsert) {
-            std::string where;
-            std::vector<SqlValue> binds;
             bool hasNull = false;
-            for (const auto& name : conflictKey->columns) {
-                const auto idx = indexOf(m_table, m_table.column(name));
-                hasNull = hasNull || std::holds_alternative<std::nullptr_t>(values[idx]);
-                where += (where.empty() ? "" : " AND ") + quoted(name) + " = ?";
-                binds.push_back(values[idx]);
-            }
-            auto existing = hasNull ? std::vector<StoredRow>() : readRows(m_db, m_table, where, binds);
+            for (const auto& name : conflictKey->columns)
+                hasNull = hasNull || std::holds_alternative<std::nullptr_t>(values[m_table.indexOf(m_table.column(name))]);
+            auto existing = hasNull ? std::vector<StoredRow>()
+                                    : fetchRows(m_db, m_table, m_sql.selectMatching(conflictKey->columns, values));
             if (!existing.empty()) {
                 const StoredRow& old = existing.front();
                 // The conflicting row belongs to someone else: never merge into it, never reveal it.
@@ -405,13 +225,18 @@ Response Operation::insert()
                     throw rowSecurity(m_table.name, true);
                 if (m_prefs.resolution == "ignore-duplicates")
                     continue;
-                updateRow(old.rowid, values, mask);
-                touched.push_back(old.rowid);
+                executeWrite(m_db, m_table, m_sql.update(old.values, values, mask), values);
+                std::vector<SqlValue> after = old.values;
+                for (std::size_t i = 0; i < after.size(); ++i)
+                    if (mask[i])
+                        after[i] = values[i];
+                touched.push_back(std::move(after));
                 before.push_back(old);
                 continue;
             }
         }
-        touched.push_back(insertRow(values));
+        executeWrite(m_db, m_table, m_sql.insert(values), values);
+        touched.push_back(values);
         before.push_back(std::nullopt);
         ++inserted;
     }
@@ -419,7 +244,7 @@ Response Operation::insert()
     std::vector<StoredRow> rows;
     const auto now = time::nowMillis();
     for (std::size_t i = 0; i < touched.size(); ++i) {
-        rows.push_back(readRow(m_db, m_table, touched[i]));
+        rows.push_back(readRow(m_db, m_sql, m_table, touched[i]));
         realtime::Change c{&m_table, before[i] ? realtime::ChangeType::Update : realtime::ChangeType::Insert, m_userId,
                            fullRecord(m_table, rows.back()), before[i] ? fullRecord(m_table, *before[i]) : ojson(), now};
         changes.push_back(std::move(c));
@@ -461,10 +286,8 @@ Response Operation::update()
     }
 
     Transaction tx(m_db);
-    std::vector<SqlValue> binds;
-    const std::string where = ownedWhere(binds);
-    const auto oldRows = keys.empty() ? std::vector<StoredRow>()
-                                      : readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limitSql(m_query));
+    const auto oldRows =
+        keys.empty() ? std::vector<StoredRow>() : fetchRows(m_db, m_table, m_sql.selectOwned(m_userId, m_query, true));
     std::vector<StoredRow> rows;
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
@@ -473,8 +296,8 @@ Response Operation::update()
         for (std::size_t i = 0; i < merged.size(); ++i)
             if (mask[i])
                 merged[i] = values[i];
-        updateRow(old.rowid, merged, mask);
-        rows.push_back(readRow(m_db, m_table, old.rowid));
+        executeWrite(m_db, m_table, m_sql.update(old.values, merged, mask), merged);
+        rows.push_back(readRow(m_db, m_sql, m_table, merged));
         changes.push_back({&m_table, realtime::ChangeType::Update, m_userId, fullRecord(m_table, rows.back()),
                            fullRecord(m_table, old), now});
     }
@@ -492,15 +315,11 @@ Response Operation::update()
 Response Operation::remove()
 {
     Transaction tx(m_db);
-    std::vector<SqlValue> binds;
-    const std::string where = ownedWhere(binds);
-    const auto rows = readRows(m_db, m_table, where, binds, orderSql(m_query.order) + limitSql(m_query));
+    const auto rows = fetchRows(m_db, m_table, m_sql.selectOwned(m_userId, m_query, true));
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
     for (const auto& row : rows) {
-        auto st = m_db.prepare("DELETE FROM " + quoted(m_table.name) + " WHERE rowid = ?");
-        st->bind(1, row.rowid);
-        st->step();
+        executeWrite(m_db, m_table, m_sql.remove(row.values), row.values);
         changes.push_back({&m_table, realtime::ChangeType::Delete, m_userId, ojson(), fullRecord(m_table, row), now});
     }
     const bool representation = m_prefs.returnMode == "representation";
@@ -580,7 +399,7 @@ Response RestHandler::handle(const Request& request, const Target& target)
         return r;
     } catch (const RestError& e) {
         return restErrorResponse(request, e);
-    } catch (const SqliteError& e) {
+    } catch (const StorageError& e) {
         log::error(std::string("database error: ") + e.what());
         return restErrorResponse(request, RestError(503, "PGRST000", "Database error"));
     }

@@ -172,8 +172,6 @@ Filter parseFilter(const Table& table, const std::string& columnName, const std:
     return f;
 }
 
-std::string quoted(const std::string& identifier) { return '"' + identifier + '"'; }
-
 RestQuery parseQuery(const Table& table, const QueryParams& params)
 {
     RestQuery q;
@@ -214,58 +212,6 @@ RestQuery parseQuery(const Table& table, const QueryParams& params)
     if (!haveSelect)
         q.select = parseSelect(table, std::string());
     return q;
-}
-
-std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>& binds)
-{
-    std::string sql;
-    for (const auto& f : filters) {
-        const std::string col = quoted(f.column->name);
-        std::string p;
-        if (f.op == "is") {
-            if (f.isValue == "null" || f.isValue == "unknown") p = col + " IS NULL";
-            else if (f.isValue == "not_null") p = col + " IS NOT NULL";
-            else p = col + (f.isValue == "true" ? " IS 1" : " IS 0");
-        } else if (f.op == "in") {
-            if (f.values.empty()) {
-                p = "0";
-            } else {
-                p = col + " IN (";
-                for (std::size_t i = 0; i < f.values.size(); ++i) {
-                    p += i ? ", ?" : "?";
-                    binds.push_back(f.values[i]);
-                }
-                p += ")";
-            }
-        } else {
-            static const std::pair<const char*, const char*> sqlOps[] = {
-                {"eq", " = ?"}, {"neq", " <> ?"}, {"gt", " > ?"}, {"gte", " >= ?"}, {"lt", " < ?"}, {"lte", " <= ?"},
-                {"like", " LIKE ? ESCAPE '\\'"}};
-            if (f.op == "ilike") {
-                p = "lower(" + col + ") LIKE lower(?) ESCAPE '\\'";
-            } else {
-                for (const auto& [name, text] : sqlOps)
-                    if (f.op == name)
-                        p = col + text;
-            }
-            binds.push_back(f.values.front());
-        }
-        sql += f.negate ? " AND NOT (" + p + ")" : " AND " + p;
-    }
-    return sql;
-}
-
-std::string orderSql(const std::vector<OrderTerm>& order)
-{
-    std::string sql;
-    for (const auto& t : order) {
-        sql += sql.empty() ? " ORDER BY " : ", ";
-        sql += quoted(t.column->name) + (t.descending ? " DESC" : " ASC");
-        // PostgreSQL sorts NULL as the largest value unless told otherwise.
-        const bool nullsFirst = t.nullsFirst.value_or(t.descending);
-        sql += nullsFirst ? " NULLS FIRST" : " NULLS LAST";
-    }
-    return sql;
 }
 
 } // namespace penlet::server::rest

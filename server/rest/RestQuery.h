@@ -46,9 +46,5 @@ RestQuery parseQuery(const Table& table, const QueryParams& params);
 Filter parseFilter(const Table& table, const std::string& columnName, const std::string& text);
 // Splits on commas outside double quotes and parentheses; strips the quotes unless asked to keep them.
 std::vector<std::string> splitList(const std::string& text, bool keepQuotes = false);
-// " AND <predicate>..." for the filters, appending their values to `binds`.
-std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>& binds);
-std::string orderSql(const std::vector<OrderTerm>& order);
-std::string quoted(const std::string& identifier);
 
 } // namespace penlet::server::rest

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ struct Table {
     std::vector<UniqueKey> keys; // keys[0] is the primary key
     const Column* column(std::string_view name) const;
     const UniqueKey* keyWithColumns(const std::vector<std::string>& columns) const;
+    // The position of one of this table's columns in `columns` (and in a stored row's values).
+    std::size_t indexOf(const Column* c) const { return static_cast<std::size_t>(c - columns.data()); }
 };
 
 const std::vector<Table>& tables();

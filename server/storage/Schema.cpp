@@ -3,6 +3,7 @@
 #include "rest/Tables.h"
 #include "storage/Database.h"
 
+#include <cctype>
 #include <string>
 
 namespace penlet::server {
@@ -10,7 +11,23 @@ namespace {
 
 constexpr int schemaVersion = 2;
 
-std::string sqliteType(rest::ColumnType type)
+// Both stores keep the same storage classes: integers (booleans too) as 64-bit integers, bytes as
+// bytes, everything else as text. PostgreSQL compares text byte-wise ("C"), as SQLite does, and
+// never re-formats a timestamp: the client compares them as strings.
+std::string typed(Dialect dialect, std::string sql)
+{
+    if (dialect == Dialect::Sqlite)
+        return sql;
+    const std::pair<std::string, std::string> swaps[] = {
+        {" INTEGER", " BIGINT"}, {" BLOB", " BYTEA"}, {" TEXT", " TEXT COLLATE \"C\""}};
+    for (const auto& [from, to] : swaps)
+        for (auto at = sql.find(from); at != std::string::npos; at = sql.find(from, at + to.size()))
+            if (at + from.size() == sql.size() || !std::isalnum(static_cast<unsigned char>(sql[at + from.size()])))
+                sql.replace(at, from.size(), to);
+    return sql;
+}
+
+std::string storageType(rest::ColumnType type)
 {
     switch (type) {
     case rest::ColumnType::Int4:
@@ -24,7 +41,7 @@ std::string createDataTable(const rest::Table& table)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS \"" + table.name + "\" (";
     for (const auto& c : table.columns) {
-        sql += '"' + c.name + "\" " + sqliteType(c.type);
+        sql += '"' + c.name + "\" " + storageType(c.type);
         if (c.notNull)
             sql += " NOT NULL";
         sql += ", ";
@@ -39,19 +56,45 @@ std::string createDataTable(const rest::Table& table)
     return sql;
 }
 
+std::int64_t storedVersion(Database& db)
+{
+    if (db.dialect() == Dialect::Sqlite) {
+        auto version = db.prepare("PRAGMA user_version");
+        version->step();
+        const auto current = version->integer(0);
+        version->reset();
+        return current;
+    }
+    // Several servers may start at once on one database: the first migrates, the others wait for it.
+    db.exec("SELECT pg_advisory_xact_lock(7405310)");
+    db.exec("CREATE TABLE IF NOT EXISTS penlet_schema (version BIGINT NOT NULL)");
+    auto version = db.prepare("SELECT version FROM penlet_schema");
+    const auto current = version->step() ? version->integer(0) : 0;
+    version->reset();
+    return current;
+}
+
+void storeVersion(Database& db)
+{
+    if (db.dialect() == Dialect::Sqlite) {
+        db.exec("PRAGMA user_version=" + std::to_string(schemaVersion));
+        return;
+    }
+    db.exec("DELETE FROM penlet_schema");
+    db.exec("INSERT INTO penlet_schema (version) VALUES (" + std::to_string(schemaVersion) + ")");
+}
+
 } // namespace
 
 void migrate(Database& db)
 {
-    auto version = db.prepare("PRAGMA user_version");
-    version->step();
-    const auto current = version->integer(0);
-    version->reset();
+    const Dialect dialect = db.dialect();
+    Transaction tx(db);
+    const auto current = storedVersion(db);
     if (current >= schemaVersion)
         return;
 
-    Transaction tx(db);
-    db.exec(R"sql(
+    db.exec(typed(dialect, R"sql(
 CREATE TABLE IF NOT EXISTS auth_users (
   id TEXT PRIMARY KEY,
   email TEXT NOT NULL UNIQUE,
@@ -76,13 +119,13 @@ CREATE TABLE IF NOT EXISTS auth_refresh_tokens (
   used INTEGER NOT NULL DEFAULT 0,
   created_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS auth_refresh_tokens_session ON auth_refresh_tokens(session_id);
-)sql");
+)sql"));
     for (const auto& table : rest::tables())
-        db.exec(createDataTable(table));
+        db.exec(typed(dialect, createDataTable(table)));
     db.exec("CREATE INDEX IF NOT EXISTS encrypted_entries_user_updated ON encrypted_entries(user_id, updated_at)");
     if (current < 2) // when a refresh token was first used, for the reuse interval
-        db.exec("ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER");
-    db.exec("PRAGMA user_version=" + std::to_string(schemaVersion));
+        db.exec(typed(dialect, "ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER"));
+    storeVersion(db);
     tx.commit();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 using namespace penlet::test;
@@ -259,6 +260,37 @@ TEST(ServerAuthTest, ReplayedRefreshTokenEndsTheSessionOnlyAfterTheReuseWindow)
             EXPECT_EQ(user.json()["code"], "session_not_found");
         }
     }
+}
+
+// Two servers on one database and one data folder (its secrets), as behind one reverse proxy: a
+// code sent by one is verified by the other, tokens signed by one are taken by the other, and a
+// refresh token rotated on one is refused as reused on the other once the reuse window has passed.
+TEST(ServerAuthTest, TwoServersOnOneDatabaseShareCodesAndSessions)
+{
+    const std::string dir = makeTempDir();
+    {
+        ServerProcess a({}, dir);
+        ServerProcess b({}, dir);
+        Client onA(a), onB(b);
+        ASSERT_EQ(onA.otp("shared@example.org").status, 200);
+        const auto verified = onB.verify("shared@example.org", a.latestCode("shared@example.org"));
+        ASSERT_EQ(verified.status, 200) << verified.body;
+        const auto refresh = [](Client& client, const std::string& token) {
+            return client.raw("POST", "/auth/v1/token?grant_type=refresh_token", client.authHeaders(),
+                              json{{"refresh_token", token}}.dump());
+        };
+        const auto rotated = refresh(onA, verified.json()["refresh_token"]);
+        ASSERT_EQ(rotated.status, 200) << rotated.body;
+        EXPECT_EQ(onB.get(rotated.json()["access_token"], "/rest/v1/encrypted_entries?select=id").status, 200);
+
+        ASSERT_EQ(advanceClock(b, 11), 200);
+        const auto replay = refresh(onB, verified.json()["refresh_token"]);
+        EXPECT_EQ(replay.status, 400) << replay.body;
+        EXPECT_EQ(replay.json()["code"], "refresh_token_already_used");
+        // The replay ended the session for both servers.
+        EXPECT_EQ(refresh(onA, rotated.json()["refresh_token"]).json()["code"], "refresh_token_not_found");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ServerAuthTest, ForwardedAddressCountsOnlyFromATrustedProxy)

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace penlet::test;
 
@@ -46,6 +48,8 @@ TEST(ServerProcessTest, SecretsAreOwnerOnlyAndSurviveARestartWithAcknowledgedWri
         EXPECT_EQ(server.stop(), 0);
     }
     for (const char* file : {"/jwt_secret", "/penlet-server.db"}) {
+        if (ServerProcess::onPostgres() && std::string(file) == "/penlet-server.db")
+            continue;
         struct stat st{};
         ASSERT_EQ(stat((dir + file).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
@@ -78,4 +82,44 @@ TEST(ServerProcessTest, LogsOneLinePerRequestWithoutTokensOrCodes)
     const auto first = out.find(code);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(out.find(code, first + 1), std::string::npos);
+}
+
+// The database restarting under a running server: requests fail with 503 meanwhile (REST in the
+// PostgREST shape, auth in the auth shape), then the server reconnects by itself.
+TEST(ServerProcessTest, DatabaseOutageAnswersUnavailableThenRecoversWithoutARestart)
+{
+    if (!ServerProcess::onPostgres())
+        GTEST_SKIP() << "PostgreSQL only: the embedded store cannot go away";
+    // A cluster of its own, so stopping it disturbs no other test.
+    const std::string state = makeTempDir();
+    const auto cluster = [&](const std::string& action) {
+        return std::system((std::string(PENLET_PG_CLUSTER) + " " + action + " " + state + " >/dev/null").c_str());
+    };
+    ASSERT_EQ(cluster("start"), 0);
+    std::string socket;
+    std::getline(std::ifstream(state + "/socket"), socket);
+    {
+        ServerProcess server({"--database", "postgresql:///postgres?host=" + socket + "&user=penlet"});
+        Client client(server);
+        const Session s = client.signIn("outage@example.org");
+        const std::string id = newUuid();
+        ASSERT_EQ(client.post(s.accessToken, "/rest/v1/encrypted_entries",
+                              {{"id", id}, {"encrypted_blob", "b"}, {"nonce", "n"}}).status, 201);
+
+        ASSERT_EQ(cluster("halt"), 0);
+        const auto rest = client.get(s.accessToken, "/rest/v1/encrypted_entries?select=id");
+        EXPECT_EQ(rest.status, 503) << rest.body;
+        EXPECT_EQ(rest.json().value("code", ""), "PGRST000") << rest.body;
+        const auto otp = client.otp("outage@example.org");
+        EXPECT_EQ(otp.status, 503) << otp.body;
+        EXPECT_EQ(otp.json().value("message", ""), "Database unavailable") << otp.body;
+
+        ASSERT_EQ(cluster("resume"), 0);
+        const auto again = client.get(s.accessToken, "/rest/v1/encrypted_entries?select=id");
+        ASSERT_EQ(again.status, 200) << again.body;
+        EXPECT_EQ(again.json(), nlohmann::json::parse(R"([{"id":")" + id + R"("}])"));
+        EXPECT_EQ(server.stop(), 0);
+    }
+    EXPECT_EQ(cluster("stop"), 0);
+    std::filesystem::remove_all(state);
 }

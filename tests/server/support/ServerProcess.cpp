@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +27,46 @@ std::string makeTempDir()
 }
 
 namespace {
+
+std::string postgresSocket()
+{
+    const char* state = std::getenv("PENLET_TEST_PG");
+    if (!state || !*state)
+        return {};
+    std::ifstream in(std::string(state) + "/socket");
+    std::string socket;
+    std::getline(in, socket);
+    if (socket.empty())
+        throw std::runtime_error("PENLET_TEST_PG is set but no test PostgreSQL runs (support/pg-cluster)");
+    return socket;
+}
+
+std::string databaseName(const std::string& dataDir)
+{
+    std::string name = "t_";
+    for (const char c : std::filesystem::path(dataDir).filename().string())
+        name += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    return name;
+}
+
+// One administrative statement on the cluster's "postgres" database.
+void administer(const std::string& socket, const std::string& sql, bool tolerateFailure)
+{
+    PGconn* conn = PQconnectdb(("host=" + socket + " user=penlet dbname=postgres").c_str());
+    const bool ok = PQstatus(conn) == CONNECTION_OK;
+    std::string error = PQerrorMessage(conn);
+    if (ok) {
+        PGresult* res = PQexec(conn, sql.c_str());
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && !tolerateFailure)
+            error = PQresultErrorMessage(res);
+        else
+            error.clear();
+        PQclear(res);
+    }
+    PQfinish(conn);
+    if (!error.empty())
+        throw std::runtime_error("test PostgreSQL: " + error);
+}
 
 pid_t spawn(const std::vector<std::string>& args, int& readFd)
 {
@@ -51,6 +94,18 @@ pid_t spawn(const std::vector<std::string>& args, int& readFd)
 
 } // namespace
 
+bool ServerProcess::onPostgres() { return !postgresSocket().empty(); }
+
+std::string ServerProcess::postgresUrl(const std::string& dataDir)
+{
+    const std::string socket = postgresSocket();
+    if (socket.empty())
+        return {};
+    const std::string name = databaseName(dataDir);
+    administer(socket, "CREATE DATABASE " + name, true); // already there after a restart
+    return "postgresql:///" + name + "?host=" + socket + "&user=penlet";
+}
+
 ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::string dataDir)
     : m_dataDir(std::move(dataDir))
 {
@@ -59,6 +114,10 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::string dat
         m_ownsDir = true;
     }
     std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--data", m_dataDir, "--dev"};
+    if (const std::string url = postgresUrl(m_dataDir); !url.empty()) {
+        m_database = databaseName(m_dataDir);
+        args.insert(args.end(), {"--database", url});
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int fd = -1;
     m_pid = spawn(args, fd);
@@ -94,6 +153,12 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::string dat
 ServerProcess::~ServerProcess()
 {
     stop();
+    if (m_ownsDir && !m_database.empty()) {
+        try {
+            administer(postgresSocket(), "DROP DATABASE IF EXISTS " + m_database + " WITH (FORCE)", true);
+        } catch (const std::exception&) {
+        }
+    }
     if (m_ownsDir) {
         std::error_code ec;
         std::filesystem::remove_all(m_dataDir, ec);

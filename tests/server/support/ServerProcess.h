@@ -9,9 +9,16 @@
 
 namespace penlet::test {
 
-// The real penlet-server, started on 127.0.0.1 with port 0 and a throw-away data folder.
+// The real penlet-server, started on 127.0.0.1 with port 0 and a throw-away data folder. With
+// PENLET_TEST_PG set (the state folder of support/pg-cluster) it keeps its data in PostgreSQL
+// instead: one database per data folder, so a restart on the same folder finds its rows again.
 class ServerProcess {
 public:
+    // The URL of the PostgreSQL database for this data folder, created when missing; empty when
+    // the tests run on SQLite.
+    static std::string postgresUrl(const std::string& dataDir);
+    static bool onPostgres();
+
     explicit ServerProcess(std::vector<std::string> extraArgs = {}, std::string dataDir = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -38,6 +45,7 @@ private:
     std::string m_key;
     std::string m_dataDir;
     bool m_ownsDir = false;
+    std::string m_database;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_output;
