@@ -16,6 +16,11 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 
+# penlet-server's PostgreSQL store, and the test harness that prepares its databases.
+if(PENLET_BUILD_SERVER)
+  pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+endif()
+
 if(PENLET_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
