@@ -240,10 +240,12 @@ TEST_F(SearchServiceTest, ClearAbandonsARunningBuildOrRefresh)
     search.clearSearchIndex();
     EXPECT_FALSE(search.isBuilding());
     const QFuture<void> newer = search.build(key);
-    finish(abandoned);
     EXPECT_FALSE(search.isReady());
     EXPECT_TRUE(search.isBuilding());
+    // The abandoned build may need the pool too: it is waited for only once the pool is open
+    // (waiting before could hang for good, depending on how far it got before the clear).
     gate.release();
+    finish(abandoned);
     finish(newer);
     EXPECT_TRUE(search.isReady());
     EXPECT_FALSE(search.isBuilding());
