@@ -115,6 +115,7 @@ QFrame* box(const QColor& fill, const QColor& outline, const QString& glyph, con
     rows = new QVBoxLayout;
     rows->setSpacing(4);
     row->addLayout(rows, 1);
+    row->setAlignment(rows, Qt::AlignTop); // level with the glyph
     return frame;
 }
 
@@ -248,7 +249,7 @@ void ImportSheet::rebuild()
         break;
     }
     contentLayout()->addWidget(m_page);
-    m_page->adjustSize();
+    m_page->show(); // a layout would show it only on the next pass of the event loop
     refit();
 }
 
@@ -341,7 +342,12 @@ QWidget* ImportSheet::buildPreflight()
             auto* radio = new QRadioButton(label);
             radio->setAccessibleName(label);
             radio->setFont(uiFont(14, 500));
-            radio->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.text.name()));
+            radio->setStyleSheet(
+                QStringLiteral("QRadioButton { color: %1; background: transparent; spacing: 10px; }"
+                               "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 8px;"
+                               " border: 3px solid %2; background: %3; }"
+                               "QRadioButton::indicator:checked { width: 6px; height: 6px; border: 5px solid %4; }")
+                    .arg(c.text.name(), c.border.name(), c.surface.name(), c.accent.name()));
             radio->setChecked(m_dailyChoice == value);
             group->addButton(radio);
             connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
@@ -351,7 +357,7 @@ QWidget* ImportSheet::buildPreflight()
             rows->addSpacing(4);
             rows->addWidget(radio);
             QLabel* under = text(hint, 12, 400, c.textMuted);
-            under->setContentsMargins(26, 0, 0, 0);
+            under->setContentsMargins(26, 0, 0, 0); // under the label, past the indicator
             rows->addWidget(under);
         };
         option(QStringLiteral("Journal entries (recommended)"), QStringLiteral("Dated entries that show up in the calendar"),

@@ -272,6 +272,7 @@ TEST_F(TransferTest, CancelStopsAfterTheEntryBeingWrittenAndKeepsWhatWasWritten)
     QSignalSpy progressed(sheet, &ImportSheet::progressed);
     press(sheet, u"Import"_s);
     ASSERT_TRUE(progressed.wait(20000));
+    shoot(u"import-importing-progress-light.png"_s);
 
     // While the import runs the sheet stays put: Escape and the backdrop do nothing.
     QTest::keyClick(sheet, Qt::Key_Escape);
