@@ -94,7 +94,8 @@ QCoro::Task<void> ExportFlow::exportAll()
     if (!self)
         co_return;
     if (failed) {
-        auto telling = shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
+        auto telling =
+            shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
         co_await telling;
         co_return;
     }
@@ -114,7 +115,8 @@ QCoro::Task<void> ExportFlow::exportAll()
     if (path.isEmpty() || !self)
         co_return; // the user kept the archive to themselves
     try {
-        auto writing = runOnPool(m_context.pool, [path, bytes = archive.bytes] { writeArchive(path, bytes); });
+        auto writing =
+            runOnPool(m_context.pool, [path, bytes = archive.bytes] { writeArchive(path, bytes); });
         co_await writing;
     } catch (const std::exception& e) {
         qWarning("Export failed: %s", e.what());
@@ -123,7 +125,8 @@ QCoro::Task<void> ExportFlow::exportAll()
     if (!self)
         co_return;
     if (failed) {
-        auto telling = shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
+        auto telling =
+            shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
         co_await telling;
         co_return;
     }
@@ -131,15 +134,17 @@ QCoro::Task<void> ExportFlow::exportAll()
     if (undecryptable == 0) {
         shell::Toast toast;
         toast.type = QStringLiteral("success");
-        toast.message = QStringLiteral("Exported ") + entries(archive.manifest.count) + QStringLiteral(" to ") + name;
+        toast.message =
+            QStringLiteral("Exported ") + entries(archive.manifest.count) + QStringLiteral(" to ") + name;
         shell::emitToast(toast);
         co_return;
     }
     // A backup with holes must say so where it cannot be missed.
-    const QString message = QStringLiteral("Exported ") + entries(archive.manifest.count) + QStringLiteral(" to ") +
-                            name + QStringLiteral(". ") + entries(undecryptable) +
-                            (undecryptable == 1 ? QStringLiteral(" could not be decrypted and is not in the archive.")
-                                                : QStringLiteral(" could not be decrypted and are not in the archive."));
+    const QString message =
+        QStringLiteral("Exported ") + entries(archive.manifest.count) + QStringLiteral(" to ") + name +
+        QStringLiteral(". ") + entries(undecryptable) +
+        (undecryptable == 1 ? QStringLiteral(" could not be decrypted and is not in the archive.")
+                            : QStringLiteral(" could not be decrypted and are not in the archive."));
     auto telling = shell::alert(message, QStringLiteral("Export incomplete"));
     co_await telling;
 }

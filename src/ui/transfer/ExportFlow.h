@@ -3,10 +3,9 @@
 #include "ui/transfer/TransferContext.h"
 
 #include <QCoroTask>
-#include <QWidget>
 #include <QObject>
 #include <QPointer>
-
+#include <QWidget>
 
 namespace penlet::ui {
 

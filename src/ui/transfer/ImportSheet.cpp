@@ -100,8 +100,9 @@ QFrame* box(const QColor& fill, const QColor& outline, const QString& glyph, con
 {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("importBox"));
-    frame->setStyleSheet(QStringLiteral("QFrame#importBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(fill.name(QColor::HexArgb), outline.name(QColor::HexArgb)));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#importBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(fill.name(QColor::HexArgb), outline.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -139,9 +140,10 @@ QWidget* privacyCallout()
     QVBoxLayout* rows = nullptr;
     QFrame* frame = box(c.accentLight, c.border, QStringLiteral("lock"), c.accent, rows);
     rows->addWidget(text(QStringLiteral("Private by design"), 14, 600, c.text));
-    rows->addWidget(text(QStringLiteral("Files are unzipped and encrypted on this device. Penlet's servers only "
-                                        "ever receive end-to-end-encrypted blobs."),
-                         13, 400, c.textSecondary));
+    rows->addWidget(
+        text(QStringLiteral("Files are unzipped and encrypted on this device. Penlet's servers only "
+                            "ever receive end-to-end-encrypted blobs."),
+             13, 400, c.textSecondary));
     return frame;
 }
 
@@ -165,8 +167,8 @@ QString versionText(const QJsonValue& version)
 } // namespace
 
 ImportSheet::ImportSheet(QWidget* window, TransferContext context)
-    : SheetFrame(window, QStringLiteral("Import notes"), QStringLiteral("Close import"), 560)
-    , m_context(context)
+    : SheetFrame(window, QStringLiteral("Import notes"), QStringLiteral("Close import"), 560),
+      m_context(context)
 {
     rebuild();
     if (ThemeService* theme = ThemeService::current())
@@ -193,8 +195,9 @@ QString ImportSheet::zipReadFailedMessage()
 
 QString ImportSheet::noCompatibleFilesMessage()
 {
-    return QStringLiteral("No supported files found. Penlet imports .md, .markdown, .txt, .html, .json (DayOne / "
-                          "Standard Notes), and .enex.");
+    return QStringLiteral(
+        "No supported files found. Penlet imports .md, .markdown, .txt, .html, .json (DayOne / "
+        "Standard Notes), and .enex.");
 }
 
 QString ImportSheet::masterKeyMissingMessage()
@@ -281,10 +284,11 @@ QWidget* ImportSheet::buildIdle()
     const UiColors c = ThemeService::currentColors();
     Page page;
     page.column->addWidget(privacyCallout());
-    page.column->addWidget(text(QStringLiteral("Pick a .zip exported from Notion, Obsidian, DayOne, Standard Notes, "
-                                               "Evernote, or any folder of markdown files. Notes import locally and "
-                                               "sync end-to-end encrypted afterwards."),
-                                14, 400, c.textSecondary));
+    page.column->addWidget(
+        text(QStringLiteral("Pick a .zip exported from Notion, Obsidian, DayOne, Standard Notes, "
+                            "Evernote, or any folder of markdown files. Notes import locally and "
+                            "sync end-to-end encrypted afterwards."),
+             14, 400, c.textSecondary));
     page.column->addSpacing(4);
     auto* choose = addButton(page.column, QStringLiteral("Choose .zip"), BusyButton::Kind::Primary);
     auto* cancel = addButton(page.column, QStringLiteral("Cancel"), BusyButton::Kind::Secondary);
@@ -321,32 +325,37 @@ QWidget* ImportSheet::buildPreflight()
                              13, 400, c.text));
         page.column->addWidget(banner);
     }
-    page.column->addWidget(text(QStringLiteral("Import ") +
-                                    counted(m_summary.total, QStringLiteral("note"), QStringLiteral("notes")) + u'?',
-                                20, 600, c.text));
-    page.column->addWidget(text(QStringLiteral("From ") +
-                                    counted(m_summary.fileCount, QStringLiteral("file"), QStringLiteral("files")) +
-                                    QStringLiteral(" in the archive."),
-                                14, 400, c.textSecondary));
+    page.column->addWidget(
+        text(QStringLiteral("Import ") +
+                 counted(m_summary.total, QStringLiteral("note"), QStringLiteral("notes")) + u'?',
+             20, 600, c.text));
+    page.column->addWidget(
+        text(QStringLiteral("From ") +
+                 counted(m_summary.fileCount, QStringLiteral("file"), QStringLiteral("files")) +
+                 QStringLiteral(" in the archive."),
+             14, 400, c.textSecondary));
 
     if (!m_summary.hasManifest && m_summary.dailyMatches > 0) {
         QVBoxLayout* rows = nullptr;
         QFrame* daily = box(c.surface, c.border, QStringLiteral("calendar"), c.accent, rows);
         rows->addWidget(text(QString::number(m_summary.dailyMatches) +
-                                 (m_summary.dailyMatches == 1 ? QStringLiteral(" file looks") : QStringLiteral(" files look")) +
+                                 (m_summary.dailyMatches == 1 ? QStringLiteral(" file looks")
+                                                              : QStringLiteral(" files look")) +
                                  QStringLiteral(" like a daily note"),
                              14, 600, c.text));
-        rows->addWidget(text(QStringLiteral("Files named like 2024-01-15.md. Import them as:"), 13, 400, c.textSecondary));
+        rows->addWidget(text(QStringLiteral("Files named like 2024-01-15.md. Import them as:"), 13, 400,
+                             c.textSecondary));
         auto* group = new QButtonGroup(daily);
         const auto option = [&](const QString& label, const QString& hint, transfer::DailyChoice value) {
             auto* radio = new QRadioButton(label);
             radio->setAccessibleName(label);
             radio->setFont(uiFont(14, 500));
             radio->setStyleSheet(
-                QStringLiteral("QRadioButton { color: %1; background: transparent; spacing: 10px; }"
-                               "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 8px;"
-                               " border: 3px solid %2; background: %3; }"
-                               "QRadioButton::indicator:checked { width: 6px; height: 6px; border: 5px solid %4; }")
+                QStringLiteral(
+                    "QRadioButton { color: %1; background: transparent; spacing: 10px; }"
+                    "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 8px;"
+                    " border: 3px solid %2; background: %3; }"
+                    "QRadioButton::indicator:checked { width: 6px; height: 6px; border: 5px solid %4; }")
                     .arg(c.text.name(), c.border.name(), c.surface.name(), c.accent.name()));
             radio->setChecked(m_dailyChoice == value);
             group->addButton(radio);
@@ -360,8 +369,8 @@ QWidget* ImportSheet::buildPreflight()
             under->setContentsMargins(26, 0, 0, 0); // under the label, past the indicator
             rows->addWidget(under);
         };
-        option(QStringLiteral("Journal entries (recommended)"), QStringLiteral("Dated entries that show up in the calendar"),
-               transfer::DailyChoice::Journal);
+        option(QStringLiteral("Journal entries (recommended)"),
+               QStringLiteral("Dated entries that show up in the calendar"), transfer::DailyChoice::Journal);
         option(QStringLiteral("Notes"), QStringLiteral("Undated notes, the folder still becomes a tag"),
                transfer::DailyChoice::Notes);
         page.column->addWidget(daily);
@@ -434,7 +443,8 @@ QWidget* ImportSheet::buildDone()
         QList<QPair<int, QString>> lines;
         for (const transfer::SkipCount& skip : m_result.skipsByReason)
             lines.append({skip.count, transfer::skipReasonLabel(skip.reason)});
-        page.column->addWidget(skipBox(QStringLiteral("Skipped ") + QString::number(m_result.skipped), lines));
+        page.column->addWidget(
+            skipBox(QStringLiteral("Skipped ") + QString::number(m_result.skipped), lines));
     }
     page.column->addSpacing(4);
     auto* close = addButton(page.column, QStringLiteral("Close"), BusyButton::Kind::Primary);
@@ -467,8 +477,8 @@ QCoro::Task<void> ImportSheet::chooseZip()
     }
     setPhase(Phase::Picking);
     QPointer<ImportSheet> self(this);
-    const QString path = OpenFileDialog::ask(window(), QStringLiteral("Import notes"),
-                                             QStringLiteral("ZIP archives (*.zip)"));
+    const QString path =
+        OpenFileDialog::ask(window(), QStringLiteral("Import notes"), QStringLiteral("ZIP archives (*.zip)"));
     if (!self)
         co_return;
     if (path.isEmpty()) {

@@ -163,8 +163,9 @@ TEST_F(TransferTest, ExportWritesWhatImportReadsAndNamesWhatItLeftOut)
     // Not a quiet success: the left-out entry is named in an alert, and no success toast claims more.
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title.value_or(QString()), u"Export incomplete"_s);
-    EXPECT_EQ(dialogs.asked[0].message,
-              u"Exported 2 entries to backup.zip. 1 entry could not be decrypted and is not in the archive."_s);
+    EXPECT_EQ(
+        dialogs.asked[0].message,
+        u"Exported 2 entries to backup.zip. 1 entry could not be decrypted and is not in the archive."_s);
     EXPECT_TRUE(dialogs.toasts.isEmpty());
 
     // Without a key nothing is read and the alert says why.
@@ -233,7 +234,8 @@ TEST_P(ImportSheetTest, WalksThePhasesToTheResult)
             EXPECT_EQ(entry.date.value_or(QString()), u"2024-01-15T12:00:00.000Z"_s);
         }
     }
-    EXPECT_TRUE(bodies.contains(u"# Plan\n\nPlan body\n\n#Work-Stuff\n"_s)) << bodies.join(u'|').toStdString();
+    EXPECT_TRUE(bodies.contains(u"# Plan\n\nPlan body\n\n#Work-Stuff\n"_s))
+        << bodies.join(u'|').toStdString();
     EXPECT_TRUE(bodies.contains(u"# Monday\nran\n\n#Daily\n"_s)) << bodies.join(u'|').toStdString();
     QSignalSpy closed(sheet, &SheetFrame::closed);
     press(sheet, u"Close"_s);
