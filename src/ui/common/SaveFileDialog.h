@@ -12,9 +12,10 @@ namespace penlet::ui {
 class SaveFileDialog
 {
 public:
-    // The chosen path, or an empty text when the user cancelled.
+    // The chosen path, or an empty text when the user cancelled. The dialog starts in `folder`,
+    // or in the download folder (else home) when none is given.
     static QString ask(QWidget* parent, const QString& caption, const QString& suggestedName,
-                       const QString& filter);
+                       const QString& filter, const QString& folder = {});
 
     // The next ask() answers this without showing anything (an empty text means cancelled).
     static void setNextAnswer(std::optional<QString> path);

@@ -127,6 +127,12 @@ void SheetFrame::closeSheet()
     deleteLater();
 }
 
+void SheetFrame::refit()
+{
+    if (isVisible())
+        placeSheet();
+}
+
 void SheetFrame::placeSheet(int lift)
 {
     const int width = std::min(kMaxWidth, this->width());
@@ -146,14 +152,15 @@ void SheetFrame::paintEvent(QPaintEvent*)
 
 void SheetFrame::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_sheet->geometry().contains(event->position().toPoint()))
+    if (m_dismissible && !m_sheet->geometry().contains(event->position().toPoint()))
         closeSheet();
 }
 
 void SheetFrame::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        closeSheet();
+        if (m_dismissible)
+            closeSheet();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -164,6 +171,10 @@ bool SheetFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect());
         placeSheet();
+    }
+    if (watched == parentWidget() && event->type() == QEvent::Close && isVisible() && !m_dismissible) {
+        event->ignore();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

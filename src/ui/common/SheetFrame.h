@@ -22,6 +22,12 @@ public:
     QWidget* sheet() const { return m_sheet; }
     void open();
     void setAnimated(bool animated) { m_animated = animated; }
+    // While not dismissible, neither the backdrop, Escape nor the window's close request closes the
+    // sheet (work is under way that must not be cut short).
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
+    // Fits the sheet's height to its content again after the content changed.
+    void refit();
 
 public Q_SLOTS:
     void closeSheet();
@@ -45,6 +51,7 @@ private:
     QVBoxLayout* m_content;
     int m_maxContentHeight;
     bool m_animated = true;
+    bool m_dismissible = true;
 };
 
 } // namespace penlet::ui

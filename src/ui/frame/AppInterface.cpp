@@ -13,6 +13,8 @@
 #include "ui/frame/RootFrame.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/theme/ThemeService.h"
+#include "ui/transfer/ExportFlow.h"
+#include "ui/transfer/ImportSheet.h"
 
 #include <QCoroFuture>
 #include <QEvent>
@@ -46,6 +48,7 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     });
     m_theme->followSettings(session.app);
     addSignOutAction();
+    addTransferActions();
     addNewEntryAction();
     m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
     m_window.installEventFilter(this);
@@ -87,6 +90,11 @@ AppInterface::~AppInterface()
 {
     flush();
     delete m_newEntry;
+    delete m_import;
+    delete m_export;
+    delete m_transferSeparator;
+    delete m_importSheet;
+    m_exportFlow.reset();
     delete m_signOut;
     delete m_signOutSeparator;
     delete m_dialogs; // answers a waiting caller before the rest goes
@@ -131,6 +139,43 @@ void AppInterface::addNewEntryAction()
             m_frame->setLocation(shell::withSection(shell::Section::Notes));
         list->createEntry();
     });
+}
+
+void AppInterface::addTransferActions()
+{
+    // Until the settings screen carries them, import and export live in the File menu.
+    const QList<QAction*> menus = m_window.menuBar()->actions();
+    if (menus.isEmpty() || !menus.first()->menu())
+        return;
+    QMenu* file = menus.first()->menu();
+    QAction* first = file->actions().value(0);
+    const TransferContext context{m_session->localDb, m_session->app, m_session->entryChanges, m_session->clock,
+                                  m_session->pool};
+    m_exportFlow = std::make_unique<ExportFlow>(context, &m_window);
+    m_import = new QAction(QStringLiteral("Import\u2026"), file);
+    m_import->setObjectName(QStringLiteral("import"));
+    m_export = new QAction(QStringLiteral("Export\u2026"), file);
+    m_export->setObjectName(QStringLiteral("export"));
+    m_transferSeparator = new QAction(file);
+    m_transferSeparator->setSeparator(true);
+    file->insertAction(first, m_import);
+    file->insertAction(first, m_export);
+    file->insertAction(first, m_transferSeparator);
+    const auto follow = [this] {
+        const bool unlocked = m_session->app.isAuthenticated() && m_session->app.hasMasterKey();
+        m_import->setEnabled(unlocked);
+        m_export->setEnabled(unlocked && !m_exportFlow->isRunning());
+    };
+    connect(&m_session->app, &shell::AppStore::authChanged, m_import, follow);
+    connect(&m_session->app, &shell::AppStore::masterKeyChanged, m_import, follow);
+    connect(m_exportFlow.get(), &ExportFlow::runningChanged, m_export, follow);
+    follow();
+    connect(m_import, &QAction::triggered, this, [this, context] {
+        if (m_importSheet)
+            return; // one sheet at a time
+        m_importSheet = ImportSheet::openOver(&m_window, context);
+    });
+    connect(m_export, &QAction::triggered, this, [this] { m_exportFlow->run(); });
 }
 
 void AppInterface::addSignOutAction()

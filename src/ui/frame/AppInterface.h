@@ -21,6 +21,8 @@ namespace penlet::ui {
 
 class AppRouter;
 class DialogHost;
+class ExportFlow;
+class ImportSheet;
 class MainWindow;
 class RootFrame;
 class ThemeService;
@@ -63,6 +65,7 @@ private:
     void build(PreferenceStorage& storage, Clock& clock);
     void addSignOutAction();
     void addNewEntryAction();
+    void addTransferActions();
 
     MainWindow& m_window;
     shell::AppSession* m_session = nullptr;
@@ -75,6 +78,11 @@ private:
     QPointer<QAction> m_signOut;
     QPointer<QAction> m_newEntry;
     QPointer<QAction> m_signOutSeparator;
+    QPointer<QAction> m_import;
+    QPointer<QAction> m_export;
+    QPointer<QAction> m_transferSeparator;
+    std::unique_ptr<ExportFlow> m_exportFlow;
+    QPointer<ImportSheet> m_importSheet;
     bool m_windowVisible = false;
 };
 

@@ -1,0 +1,152 @@
+#include "ui/transfer/ExportFlow.h"
+
+#include "core/bridge/Connection.h"
+#include "core/common/Async.h"
+#include "core/common/Clock.h"
+#include "core/common/Error.h"
+#include "core/crypto/MasterKey.h"
+#include "core/shell/AppStore.h"
+#include "core/shell/UserRequests.h"
+#include "core/store/LocalDb.h"
+#include "core/transfer/EntrySerializer.h"
+#include "core/transfer/Exporter.h"
+#include "ui/common/SaveFileDialog.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace penlet::ui {
+namespace {
+
+QString entries(qint64 count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
+}
+
+// Writes the archive in one go: the old file stays until the new one is complete.
+void writeArchive(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(file.errorString());
+}
+
+} // namespace
+
+ExportFlow::ExportFlow(TransferContext context, QWidget* dialogParent, QObject* parent)
+    : QObject(parent), m_context(context), m_dialogParent(dialogParent)
+{
+}
+
+void ExportFlow::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    Q_EMIT runningChanged(running);
+}
+
+QCoro::Task<void> ExportFlow::run()
+{
+    if (m_running)
+        co_return;
+    QPointer<ExportFlow> self(this);
+    setRunning(true);
+    auto exporting = exportAll();
+    co_await exporting;
+    if (self)
+        setRunning(false);
+}
+
+QCoro::Task<void> ExportFlow::exportAll()
+{
+    QPointer<ExportFlow> self(this);
+    const crypto::MasterKey* held = m_context.app.masterKey();
+    if (!held) {
+        auto telling = shell::alert(QStringLiteral("Master key not available."), QStringLiteral("Error"));
+        co_await telling;
+        co_return;
+    }
+    // The key crosses to the pool as its own wiping copy.
+    const auto key = std::make_shared<const crypto::MasterKey>(crypto::MasterKey::fromBytes(held->view()));
+    const QDateTime now = m_context.clock.now();
+    QThreadPool& pool = m_context.pool;
+    transfer::ExportArchive archive;
+    bool failed = false;
+    try {
+        auto opening = m_context.localDb.getDb();
+        const bridge::DatabaseHandle db = co_await opening;
+        auto reading = db.job([](bridge::Connection& c) { return transfer::readExportSource(c); });
+        transfer::ExportSource read = co_await reading;
+        auto source = std::make_shared<const transfer::ExportSource>(std::move(read));
+        auto packing = runOnPool(pool, [source, key, now, &pool] {
+            return transfer::buildExportZip(*source, key->view(), now, pool);
+        });
+        archive = co_await packing;
+    } catch (const std::exception& e) {
+        qWarning("Export failed: %s", e.what());
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        auto telling =
+            shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
+        co_await telling;
+        co_return;
+    }
+    const int undecryptable = archive.undecryptable;
+    if (archive.manifest.count == 0) {
+        QString message = QStringLiteral("There are no entries to export.");
+        if (undecryptable > 0)
+            message += u' ' + entries(undecryptable) + QStringLiteral(" could not be decrypted.");
+        auto telling = shell::alert(message, QStringLiteral("No entries"));
+        co_await telling;
+        co_return;
+    }
+
+    const QString path = SaveFileDialog::ask(m_dialogParent, QStringLiteral("Export entries"),
+                                             transfer::defaultExportName(now.toLocalTime().date()),
+                                             QStringLiteral("ZIP archives (*.zip)"), QDir::homePath());
+    if (path.isEmpty() || !self)
+        co_return; // the user kept the archive to themselves
+    try {
+        auto writing =
+            runOnPool(m_context.pool, [path, bytes = archive.bytes] { writeArchive(path, bytes); });
+        co_await writing;
+    } catch (const std::exception& e) {
+        qWarning("Export failed: %s", e.what());
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        auto telling =
+            shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
+        co_await telling;
+        co_return;
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (undecryptable == 0) {
+        shell::Toast toast;
+        toast.type = QStringLiteral("success");
+        toast.message =
+            QStringLiteral("Exported ") + entries(archive.manifest.count) + QStringLiteral(" to ") + name;
+        shell::emitToast(toast);
+        co_return;
+    }
+    // A backup with holes must say so where it cannot be missed.
+    const QString message =
+        QStringLiteral("Exported ") + entries(archive.manifest.count) + QStringLiteral(" to ") + name +
+        QStringLiteral(". ") + entries(undecryptable) +
+        (undecryptable == 1 ? QStringLiteral(" could not be decrypted and is not in the archive.")
+                            : QStringLiteral(" could not be decrypted and are not in the archive."));
+    auto telling = shell::alert(message, QStringLiteral("Export incomplete"));
+    co_await telling;
+}
+
+} // namespace penlet::ui
