@@ -12,6 +12,7 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/lists/EntryListPane.h"
+#include "ui/search/InstallSearchPalette.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QCoroFuture>
@@ -41,6 +42,10 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     m_frame->bindEntries(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
                                                        session.entryChanges, session.clock, systemTimers()});
     m_theme->followSettings(session.app);
+    installSearchPalette(*m_frame, SearchPaletteContext{session.search, session.app, session.localDb},
+                         [&session](SearchPalette& palette) {
+                             connect(&session, &shell::AppSession::searchIndexChanged, &palette, &SearchPalette::requery);
+                         });
     addSignOutAction();
     addNewEntryAction();
     m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
