@@ -184,6 +184,7 @@ void SearchPalette::showResults(const QList<search::SearchResult>& results)
         else if (!m_reading.contains(result.id))
             missing.append(result.id);
         m_listLayout->insertWidget(index, row);
+        row->show(); // a layout shows a new child only on the next turn of the event loop
         m_rows.append(row);
     }
     select(m_rows.isEmpty() ? -1 : 0);
