@@ -129,10 +129,31 @@ TEST_F(SearchPaletteTest, ArrowsStopAtTheEndsAndEnterOpensTheSelection)
               shell::entryLocation(isJournal ? shell::Section::Journal : shell::Section::Notes, chosen.id));
 }
 
+TEST_F(SearchPaletteTest, FollowsChangesWhileOpen)
+{
+    add(u"note"_s, u"# River facts"_s);
+    const QString later = add(u"note"_s, u"# Lakes"_s);
+    searchFor(u"river"_s);
+    EXPECT_EQ(titles(), QStringList{u"River facts"_s});
+    onDb([this, later](bridge::Connection& db) {
+        store::saveEntryBody(db, clock, later, u"# Lakes\nFed by a river"_s, keyBytes);
+        return 0;
+    });
+    // The refresh resumes on this thread: wait with the event loop running.
+    const QFuture<void> refreshing = search.refresh(std::make_shared<const crypto::MasterKey>(app.masterKey()->clone()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshing.isFinished(); }));
+    app.bumpSyncVersion();
+    EXPECT_EQ(titles().size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !palette()->readingSnippets(); }));
+    EXPECT_EQ(palette()->rows().last()->snippet() + palette()->rows().first()->snippet(), u"Fed by a river"_s);
+}
+
 TEST_F(SearchPaletteTest, EscapeAndTheBackdropClose)
 {
     frame->setSearchOpen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field() && field()->hasFocus(); }));
+    QTest::keyClick(field(), Qt::Key_Return); // nothing to open
+    EXPECT_TRUE(frame->searchOpen());
     QTest::keyClick(field(), Qt::Key_Escape);
     EXPECT_FALSE(frame->searchOpen());
 
