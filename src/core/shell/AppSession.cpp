@@ -165,10 +165,10 @@ void AppSession::refreshSearch(const QStringList& changedIds)
     if (!key || !search.isReady())
         return;
     auto shared = std::make_shared<const crypto::MasterKey>(key->clone());
-    if (changedIds.isEmpty())
-        search.refresh(std::move(shared));
-    else
-        search.refresh(std::move(shared), search::EntryChanges{changedIds, {}});
+    QFuture<void> refreshing = changedIds.isEmpty()
+        ? search.refresh(std::move(shared))
+        : search.refresh(std::move(shared), search::EntryChanges{changedIds, {}});
+    refreshing.then(this, [this] { Q_EMIT searchIndexChanged(); });
 }
 
 } // namespace penlet::shell

@@ -73,6 +73,10 @@ public:
     // The interface's sync: null until followSignedInUser().
     sync::SyncController* syncController() const { return m_syncController.get(); }
 
+Q_SIGNALS:
+    // A refresh of the search index has finished (an open search palette queries again).
+    void searchIndexChanged();
+
 private:
     QCoro::Task<void> writeSettingRow(QString key, QString value);
     QCoro::Task<std::optional<QString>> readSettingRow(QString key);

@@ -12,6 +12,7 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/lists/EntryListPane.h"
+#include "ui/search/InstallSearchPalette.h"
 #include "ui/theme/ThemeService.h"
 #include "ui/transfer/ExportFlow.h"
 #include "ui/transfer/ImportSheet.h"
@@ -47,6 +48,10 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
             controller->forceSync();
     });
     m_theme->followSettings(session.app);
+    installSearchPalette(*m_frame, SearchPaletteContext{session.search, session.app, session.localDb},
+                         [&session](SearchPalette& palette) {
+                             connect(&session, &shell::AppSession::searchIndexChanged, &palette, &SearchPalette::requery);
+                         });
     addSignOutAction();
     addTransferActions();
     addNewEntryAction();
