@@ -192,6 +192,19 @@ void createLaterTables(Connection& db)
 
 } // namespace
 
+// Indexes in the lists' default orders (live entries of one type, pins first), so a page of 30
+// walks an index instead of sorting every entry. They change no stored value.
+void addListIndexes(Connection& db)
+{
+    db.execScript(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_entries_list_dated ON entries(entry_type, pinned_at DESC, (date IS NULL), "
+        "date DESC, updated_at DESC, id) WHERE deleted_at IS NULL;\n"
+        "CREATE INDEX IF NOT EXISTS idx_entries_list_edited ON entries(entry_type, pinned_at DESC, updated_at DESC, id) "
+        "WHERE deleted_at IS NULL;\n"
+        "CREATE INDEX IF NOT EXISTS idx_entries_list_created ON entries(entry_type, pinned_at DESC, created_at DESC, id) "
+        "WHERE deleted_at IS NULL;"));
+}
+
 void runMigrations(Connection& db)
 {
     db.execScript(QStringLiteral("PRAGMA journal_mode = WAL;\n"
@@ -209,6 +222,7 @@ void runMigrations(Connection& db)
                           "queued_at TEXT NOT NULL)"));
     addColumnIfMissing(db, QStringLiteral("pinned_at"));
     createLaterTables(db);
+    addListIndexes(db);
 
     setMeta(db, QStringLiteral("schema_version"), QString::number(kSchemaVersion));
 }

@@ -66,9 +66,9 @@ QList<Word> words(const QString& text)
 } // namespace
 
 SpellCheckDecorator::SpellCheckDecorator(EditorView* view, const QString& dictionaryBasePath)
-    : QObject(view), m_view(view), m_checker(dictionaryBasePath)
+    : QObject(view), m_view(view), m_checker(SpellChecker::shared(dictionaryBasePath))
 {
-    if (!m_checker.isAvailable())
+    if (!m_checker->isAvailable())
         return;
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SpellCheckDecorator::recheckNow);
@@ -111,7 +111,7 @@ ScannedLine SpellCheckDecorator::scanOf(const QTextBlock& block)
 
 void SpellCheckDecorator::recheckNow()
 {
-    if (!m_checker.isAvailable())
+    if (!m_checker->isAvailable())
         return;
     QList<std::pair<int, int>> found; // start, end
     for (const auto& shown : m_view->shownBlocks(0, m_view->viewport()->height())) {
@@ -121,7 +121,7 @@ void SpellCheckDecorator::recheckNow()
         for (const Word& w : words(text)) {
             if (skipped(line, w.start, w.start + w.length))
                 continue;
-            if (m_checker.isCorrect(text.mid(w.start, w.length)))
+            if (m_checker->isCorrect(text.mid(w.start, w.length)))
                 continue;
             found.append({b.position() + w.start, b.position() + w.start + w.length});
         }
@@ -153,7 +153,7 @@ void SpellCheckDecorator::recheckNow()
 
 QTextCursor SpellCheckDecorator::misspeltWordAt(int position)
 {
-    if (!m_checker.isAvailable())
+    if (!m_checker->isAvailable())
         return {};
     const QTextBlock b = m_view->document()->findBlock(position);
     const QString text = b.text();
@@ -161,7 +161,7 @@ QTextCursor SpellCheckDecorator::misspeltWordAt(int position)
     for (const Word& w : words(text)) {
         if (column < w.start || column > w.start + w.length)
             continue;
-        if (skipped(scanOf(b), w.start, w.start + w.length) || m_checker.isCorrect(text.mid(w.start, w.length)))
+        if (skipped(scanOf(b), w.start, w.start + w.length) || m_checker->isCorrect(text.mid(w.start, w.length)))
             return {};
         QTextCursor c(m_view->document());
         c.setPosition(b.position() + w.start);

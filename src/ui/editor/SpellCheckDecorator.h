@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/editor/SpellChecker.h"
+
+#include <memory>
 #include "ui/editor/engine/MarkdownLine.h"
 
 #include <QObject>
@@ -21,10 +23,10 @@ class SpellCheckDecorator : public QObject
 public:
     SpellCheckDecorator(EditorView* view, const QString& dictionaryBasePath);
 
-    bool isAvailable() const { return m_checker.isAvailable(); }
+    bool isAvailable() const { return m_checker->isAvailable(); }
     // The misspelt word at a document position (a null cursor when the word is fine).
     QTextCursor misspeltWordAt(int position);
-    QStringList suggestions(const QString& word) { return m_checker.suggestions(word); }
+    QStringList suggestions(const QString& word) { return m_checker->suggestions(word); }
     void recheckNow();
 
     static constexpr int kTypingPauseMs = 150;
@@ -37,7 +39,7 @@ private:
     EditorView* m_view;
     QList<int> m_rawStates; // raw mode: packed line state after each block, valid below m_rawValid
     int m_rawValid = 0;
-    SpellChecker m_checker;
+    std::shared_ptr<SpellChecker> m_checker;
     QTimer m_timer;
 };
 

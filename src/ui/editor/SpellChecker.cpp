@@ -14,7 +14,8 @@ SpellChecker::SpellChecker(const QString& dictionaryBasePath)
     const QString dic = dictionaryBasePath + QStringLiteral(".dic");
     if (!QFile::exists(aff) || !QFile::exists(dic))
         return; // no dictionary: spell checking stays off
-    m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    m_hunspell =
+        std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
     // Our own name is no misspelling; inflected like a proper noun ("Penlet's").
     const std::string name = identity::productName().toStdString();
     if (m_hunspell->add_with_affix(name, "Hamlet") != 0)
@@ -22,6 +23,18 @@ SpellChecker::SpellChecker(const QString& dictionaryBasePath)
 }
 
 SpellChecker::~SpellChecker() = default;
+
+std::shared_ptr<SpellChecker> SpellChecker::shared(const QString& dictionaryBasePath)
+{
+    // Kept for the process: an entry switch drops the old editor before it makes the new one.
+    static QHash<QString, std::shared_ptr<SpellChecker>> checkers;
+    std::shared_ptr<SpellChecker> checker = checkers.value(dictionaryBasePath);
+    if (!checker) {
+        checker = std::make_shared<SpellChecker>(dictionaryBasePath);
+        checkers.insert(dictionaryBasePath, checker);
+    }
+    return checker;
+}
 
 bool SpellChecker::isCorrect(const QString& word)
 {

@@ -18,6 +18,10 @@ public:
     explicit SpellChecker(const QString& dictionaryBasePath);
     ~SpellChecker();
 
+    // One checker per dictionary for the interface thread: loading a dictionary takes longer than
+    // opening an entry should, and editors are created afresh for every entry.
+    static std::shared_ptr<SpellChecker> shared(const QString& dictionaryBasePath);
+
     bool isAvailable() const { return m_hunspell != nullptr; }
     bool isCorrect(const QString& word);
     QStringList suggestions(const QString& word, int max = 5);

@@ -6,6 +6,10 @@
 #include "core/entries/RelativeTime.h"
 #include "core/store/EntryRecord.h"
 
+#include <QSet>
+
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace penlet::ui {
@@ -33,24 +37,6 @@ EntryListItem itemOf(const lists::ListRow& row, const QDateTime& now)
     return item;
 }
 
-void appendGrouped(QList<EntryListItem>& items, const QList<lists::ListRow>& rows, const QDateTime& now)
-{
-    const auto groups = entries::groupEntriesByMonth(
-        rows, [](const lists::ListRow& row) { return row.entry.date.value_or(QString()); });
-    for (const auto& group : groups) {
-        // Notes have no date: they form one group without a heading.
-        const bool undated = !group.entries.isEmpty() && !group.entries.first().entry.date;
-        if (!undated) {
-            EntryListItem heading;
-            heading.kind = EntryListItem::Kind::Heading;
-            heading.heading = group.month;
-            items.append(heading);
-        }
-        for (const lists::ListRow& row : group.entries)
-            items.append(itemOf(row, now));
-    }
-}
-
 bool sameItems(const QList<EntryListItem>& a, const QList<EntryListItem>& b)
 {
     if (a.size() != b.size())
@@ -63,8 +49,48 @@ bool sameItems(const QList<EntryListItem>& a, const QList<EntryListItem>& b)
 
 } // namespace
 
+const EntryListItem& EntryListModel::itemFor(const lists::ListRow& row, const QDateTime& now)
+{
+    auto it = m_cache.find(row.entry.id);
+    if (it == m_cache.end() || it->updatedAt != row.entry.updatedAt ||
+        it->item.pinned != row.entry.isPinned()) {
+        Cached cached{row.entry.updatedAt, itemOf(row, now),
+                      row.entry.date ? entries::monthGroupLabel(*row.entry.date) : QString()};
+        it = m_cache.insert(row.entry.id, std::move(cached));
+    }
+    return it->item;
+}
+
+void EntryListModel::appendGrouped(QList<EntryListItem>& items, const QList<lists::ListRow>& rows,
+                                   const QDateTime& now)
+{
+    // Consecutive rows of one month form a group with its heading; undated rows (notes) form
+    // groups without one. A month that comes back after another opens a new group.
+    QString current;
+    bool first = true;
+    for (const lists::ListRow& row : rows) {
+        const EntryListItem& item = itemFor(row, now);
+        const QString& month = m_cache.value(row.entry.id).month;
+        const bool dated = row.entry.date.has_value();
+        if (first || month != current) {
+            if (dated) {
+                EntryListItem heading;
+                heading.kind = EntryListItem::Kind::Heading;
+                heading.heading = month;
+                items.append(heading);
+            }
+            current = month;
+            first = false;
+        }
+        items.append(item);
+    }
+}
+
 void EntryListModel::setRows(const QList<lists::ListRow>& rows, bool trash, const QDateTime& now)
 {
+    // Ages move on with the clock: a fresh list (nothing kept) starts a fresh cache.
+    if (rows.isEmpty())
+        m_cache.clear();
     QList<EntryListItem> items;
     items.reserve(rows.size() + 16);
     if (trash) {
@@ -85,10 +111,18 @@ void EntryListModel::setRows(const QList<lists::ListRow>& rows, bool trash, cons
             heading.heading = u"Notes"_s;
             items.append(heading);
             for (const lists::ListRow& row : notes)
-                items.append(itemOf(row, now));
+                items.append(itemFor(row, now));
         }
     } else {
         appendGrouped(items, rows, now);
+    }
+    // Rows that left the list leave the cache too.
+    if (m_cache.size() > 2 * rows.size() + 64) {
+        QSet<QString> kept;
+        for (const lists::ListRow& row : rows)
+            kept.insert(row.entry.id);
+        for (auto it = m_cache.begin(); it != m_cache.end();)
+            it = kept.contains(it.key()) ? std::next(it) : m_cache.erase(it);
     }
     if (sameItems(items, m_items)) {
         m_items = std::move(items);

@@ -3,6 +3,7 @@
 #include "core/lists/EntryListLoader.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QSet>
 
 namespace penlet::ui {
@@ -55,8 +56,19 @@ public:
 
 private:
     void repaintAll();
+    // The item of a row, worked out once per stamp: titles, badges, ages and month labels cost
+    // too much to redo for thousands of loaded rows on every change.
+    const EntryListItem& itemFor(const lists::ListRow& row, const QDateTime& now);
+    void appendGrouped(QList<EntryListItem>& items, const QList<lists::ListRow>& rows, const QDateTime& now);
 
     QList<EntryListItem> m_items;
+    struct Cached
+    {
+        QString updatedAt;
+        EntryListItem item;
+        QString month;
+    };
+    QHash<QString, Cached> m_cache;
     QString m_open;
     QSet<QString> m_bulk;
     bool m_bulkMode = false;
