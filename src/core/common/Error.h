@@ -22,4 +22,12 @@ private:
     QString m_message;
 };
 
+// The text of any caught failure: the core's own message unchanged, else what() as UTF-8.
+inline QString errorMessage(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace penlet

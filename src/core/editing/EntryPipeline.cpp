@@ -21,13 +21,6 @@ namespace penlet::editing {
 
 namespace {
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 using WriteFuture = QFuture<std::optional<store::EntryRecord>>;
 
 // Finishes a write handed to the database and then settles `finished`. It may outlive the
@@ -44,7 +37,7 @@ QCoro::Task<void> completeWrite(QPointer<EntryPipeline> self, QPointer<store::En
     try {
         row = co_await writing;
     } catch (const std::exception& e) {
-        qWarning() << failurePhrase << messageOf(e);
+        qWarning() << failurePhrase << errorMessage(e);
         written = false;
     }
     if (self && done)
@@ -176,7 +169,7 @@ QCoro::Task<void> EntryPipeline::loadTask(quint64 generation)
     } catch (const std::exception& e) {
         if (!self || generation != m_generation)
             co_return;
-        const QString message = messageOf(e);
+        const QString message = errorMessage(e);
         qWarning() << "Failed to load entry:" << message;
         m_error = message;
         m_entry.reset();
@@ -298,7 +291,7 @@ QCoro::Task<void> EntryPipeline::refresh()
         Q_EMIT stateChanged();
         Q_EMIT contentReplaced();
     } catch (const std::exception& e) {
-        qWarning() << "syncVersion entry refresh failed:" << messageOf(e);
+        qWarning() << "syncVersion entry refresh failed:" << errorMessage(e);
     }
 }
 
@@ -312,7 +305,7 @@ void EntryPipeline::applyRemote(const store::EntryRecord& row)
     try {
         adoptBody(store::readEntryContent(row, key->view()));
     } catch (const std::exception& e) {
-        qWarning() << "applyRemote decrypt failed:" << messageOf(e);
+        qWarning() << "applyRemote decrypt failed:" << errorMessage(e);
         Q_EMIT stateChanged();
         return;
     }

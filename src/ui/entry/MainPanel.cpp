@@ -32,22 +32,6 @@ namespace penlet::ui {
 
 namespace {
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
-QFont fontOf(int px, int weight = 400)
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->uiFont(px, weight);
-    QFont f;
-    f.setPixelSize(px);
-    return f;
-}
-
 // The editor draws with the active palette and the chosen faces.
 editor::EditorTheme editorTheme()
 {
@@ -83,7 +67,7 @@ QLabel* centredLine(const QString& text, int px, int weight, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(fontOf(px, weight));
+    label->setFont(ThemeService::currentUiFont(px, weight));
     return label;
 }
 
@@ -393,7 +377,7 @@ QCoro::Task<void> MainPanel::moveToTrash()
         if (self)
             self->clearSelection();
     } catch (const std::exception& e) {
-        qWarning() << "Move to trash failed:" << messageOf(e);
+        qWarning() << "Move to trash failed:" << errorMessage(e);
     }
 }
 
@@ -409,7 +393,7 @@ QCoro::Task<void> MainPanel::restore()
         if (self)
             self->clearSelection();
     } catch (const std::exception& e) {
-        qWarning() << "Restore failed:" << messageOf(e);
+        qWarning() << "Restore failed:" << errorMessage(e);
     }
 }
 
@@ -434,7 +418,7 @@ QCoro::Task<void> MainPanel::deleteForever()
         if (self)
             self->clearSelection();
     } catch (const std::exception& e) {
-        qWarning() << "Delete forever failed:" << messageOf(e);
+        qWarning() << "Delete forever failed:" << errorMessage(e);
     }
 }
 
@@ -453,7 +437,7 @@ void MainPanel::changeIcon()
                 auto setting = actions.setIcon({entry}, chosen);
                 co_await setting;
             } catch (const std::exception& e) {
-                qWarning() << "Icon update failed:" << messageOf(e);
+                qWarning() << "Icon update failed:" << errorMessage(e);
             }
         };
         run(self->m_actions, id, icon);
@@ -479,9 +463,9 @@ void MainPanel::restyle()
     p.setColor(QPalette::Window, c.surface);
     p.setColor(QPalette::WindowText, c.text);
     setPalette(p);
-    m_dateHeader->setFont(fontOf(13, 600));
+    m_dateHeader->setFont(ThemeService::currentUiFont(13, 600));
     m_dateHeader->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
-    m_restore->setFont(fontOf(13, 600));
+    m_restore->setFont(ThemeService::currentUiFont(13, 600));
     m_restore->setStyleSheet(
         u"QToolButton { color: %1; background: %2; border-radius: 8px; padding: 6px 12px; }"_s.arg(
             c.accent.name(), c.accentLight.name()));

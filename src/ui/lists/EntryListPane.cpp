@@ -47,13 +47,6 @@ QHash<QString, int>& scrollMemory()
     return offsets;
 }
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 QToolButton* headerButton(const QString& glyph, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -371,29 +364,21 @@ void EntryListPane::restyle()
     p.setColor(QPalette::Text, c.text);
     setPalette(p);
     m_view->setPalette(p);
-    ThemeService* theme = ThemeService::current();
-    auto fontOf = [theme](int px, int weight) {
-        if (theme)
-            return theme->uiFont(px, weight);
-        QFont f;
-        f.setPixelSize(px);
-        return f;
-    };
-    m_title->setFont(fontOf(20, 700));
+    m_title->setFont(ThemeService::currentUiFont(20, 700));
     m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
-    m_count->setFont(fontOf(13, 400));
+    m_count->setFont(ThemeService::currentUiFont(13, 400));
     m_count->setStyleSheet(u"color: %1; padding-bottom: 3px;"_s.arg(c.textMuted.name()));
-    m_emptyTitle->setFont(fontOf(16, 600));
+    m_emptyTitle->setFont(ThemeService::currentUiFont(16, 600));
     m_emptyTitle->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
-    m_emptyHint->setFont(fontOf(13, 400));
+    m_emptyHint->setFont(ThemeService::currentUiFont(13, 400));
     m_emptyHint->setStyleSheet(u"color: %1;"_s.arg(c.textMuted.name()));
     for (QToolButton* button : {m_newEntry, m_collapse})
         button->setIcon(featherIcon(button->property("glyph").toString(), c.textSecondary, 18));
     for (QToolButton* button : {m_selectAll, m_cancelBulk}) {
-        button->setFont(fontOf(13, 600));
+        button->setFont(ThemeService::currentUiFont(13, 600));
         button->setStyleSheet(u"color: %1;"_s.arg(c.accent.name()));
     }
-    m_rename->setFont(fontOf(15, 600));
+    m_rename->setFont(ThemeService::currentUiFont(15, 600));
     m_rename->setStyleSheet(u"background: %1; color: %2;"_s.arg(c.accentLight.name(), c.text.name()));
     m_view->viewport()->update();
 }
@@ -510,7 +495,7 @@ QCoro::Task<void> EntryListPane::showRowMenu(QString id, QPoint globalPos)
             auto asking = m_actions.pinnedNeighbours(id, pinScope());
             neighbours = co_await asking;
         } catch (const std::exception& e) {
-            qWarning() << "Pin neighbor lookup failed" << messageOf(e);
+            qWarning() << "Pin neighbor lookup failed" << errorMessage(e);
         }
         if (!self)
             co_return;
@@ -545,7 +530,7 @@ QCoro::Task<void> EntryListPane::movePin(QString id, store::PinDirection directi
         co_await moving;
     } catch (const std::exception& e) {
         qWarning() << (direction == store::PinDirection::Up ? "Pin move up failed:" : "Pin move down failed:")
-                   << messageOf(e);
+                   << errorMessage(e);
     }
 }
 
@@ -601,7 +586,7 @@ MenuItems EntryListPane::rowMenuItems(const QString& id)
                          co_await doing;
                      }
                  } catch (const std::exception& e) {
-                     qWarning() << "Pin toggle failed:" << messageOf(e);
+                     qWarning() << "Pin toggle failed:" << errorMessage(e);
                  }
              };
              run(p.m_actions, id, pinned);
@@ -615,7 +600,7 @@ MenuItems EntryListPane::rowMenuItems(const QString& id)
                                    if (pane && !copies.isEmpty())
                                        pane->select(copies.first());
                                } catch (const std::exception& e) {
-                                   qWarning() << "Duplicate failed:" << messageOf(e);
+                                   qWarning() << "Duplicate failed:" << errorMessage(e);
                                }
                            };
                            run(&p, id);
@@ -699,7 +684,7 @@ QCoro::Task<void> EntryListPane::runBulk(const char* failurePhrase,
         auto running = action(ids);
         co_await running;
     } catch (const std::exception& e) {
-        qWarning() << failurePhrase << messageOf(e);
+        qWarning() << failurePhrase << errorMessage(e);
     }
     if (self)
         self->setBulkMode(false);
@@ -732,7 +717,7 @@ QCoro::Task<void> EntryListPane::confirmTrash(QStringList ids, bool bulk)
         auto trashing = m_actions.moveToTrash(ids);
         co_await trashing;
     } catch (const std::exception& e) {
-        qWarning() << "Move to trash failed:" << messageOf(e);
+        qWarning() << "Move to trash failed:" << errorMessage(e);
     }
 }
 
@@ -761,7 +746,7 @@ QCoro::Task<void> EntryListPane::confirmDeleteForever(QStringList ids, bool bulk
         auto deleting = m_actions.deleteForever(ids);
         co_await deleting;
     } catch (const std::exception& e) {
-        qWarning() << "Delete deleteItem failed:" << messageOf(e);
+        qWarning() << "Delete deleteItem failed:" << errorMessage(e);
     }
 }
 
@@ -777,7 +762,7 @@ void EntryListPane::pickIcon(QStringList ids, std::optional<QString> current, co
                 auto setting = pane->m_actions.setIcon(entries, icon);
                 co_await setting;
             } catch (const std::exception& e) {
-                qWarning() << phrase << messageOf(e);
+                qWarning() << phrase << errorMessage(e);
             }
             if (pane && bulk)
                 pane->setBulkMode(false);
@@ -814,7 +799,7 @@ QCoro::Task<void> EntryListPane::createEntry()
         if (self)
             select(id);
     } catch (const std::exception& e) {
-        qWarning() << "Create entry failed:" << messageOf(e);
+        qWarning() << "Create entry failed:" << errorMessage(e);
     }
 }
 
@@ -854,7 +839,7 @@ void EntryListPane::finishRename(bool submit)
             auto renaming = actions.rename(entry, title);
             co_await renaming;
         } catch (const std::exception& e) {
-            qWarning() << "Rename failed:" << messageOf(e);
+            qWarning() << "Rename failed:" << errorMessage(e);
             shell::Toast toast;
             toast.type = u"error"_s;
             toast.message = u"Could not rename note"_s;

@@ -10,20 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::ui {
 
-namespace {
-
-QFont fontOf(int px, int weight)
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->uiFont(px, weight);
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
-
-} // namespace
-
 EntryRowDelegate::EntryRowDelegate(const EntryListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)
 {
@@ -51,7 +37,7 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::Antialiasing);
 
     if (item.kind == EntryListItem::Kind::Heading) {
-        painter->setFont(fontOf(12, 600));
+        painter->setFont(ThemeService::currentUiFont(12, 600));
         painter->setPen(c.textMuted);
         painter->drawText(r.adjusted(16, 8, -16, 0), Qt::AlignLeft | Qt::AlignVCenter,
                           item.heading.toUpper());
@@ -86,10 +72,10 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawPixmap(QPointF(lead.center().x() - 10, lead.top() + 4), glyph);
     } else if (item.dated) {
         painter->setPen(c.textMuted);
-        painter->setFont(fontOf(11, 600));
+        painter->setFont(ThemeService::currentUiFont(11, 600));
         painter->drawText(QRect(lead.left(), lead.top(), lead.width(), 16), Qt::AlignHCenter, item.weekday);
         painter->setPen(c.text);
-        painter->setFont(fontOf(20, 600));
+        painter->setFont(ThemeService::currentUiFont(20, 600));
         painter->drawText(QRect(lead.left(), lead.top() + 16, lead.width(), 26), Qt::AlignHCenter, item.day);
     } else {
         const QPixmap glyph = featherPixmap(item.icon, c.textSecondary, 20, dpr);
@@ -98,12 +84,12 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     // Title, bookmark, age.
     const QRect title = titleRect(r);
-    painter->setFont(fontOf(12, 400));
+    painter->setFont(ThemeService::currentUiFont(12, 400));
     painter->setPen(c.textMuted);
     const QRect ageRect(r.right() - 12 - 60, title.top(), 60, title.height());
     painter->drawText(ageRect, Qt::AlignRight | Qt::AlignVCenter, item.age);
 
-    painter->setFont(fontOf(15, 600));
+    painter->setFont(ThemeService::currentUiFont(15, 600));
     painter->setPen(c.text);
     const QFontMetrics titleMetrics(painter->font());
     const int bookmarkRoom = item.pinned ? 20 : 0;
@@ -116,7 +102,7 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     // Subtitle, up to two lines.
     if (!item.subtitle.isEmpty()) {
-        painter->setFont(fontOf(13, 400));
+        painter->setFont(ThemeService::currentUiFont(13, 400));
         painter->setPen(c.textSecondary);
         const QRect sub(title.left(), title.bottom() + 2, r.right() - 12 - title.left(), 36);
         const QFontMetrics m(painter->font());

@@ -30,11 +30,7 @@ QColor colourOf(const QString& state)
 
 QFont labelFont()
 {
-    if (ThemeService* theme = ThemeService::current())
-        return theme->uiFont(13, 500);
-    QFont f;
-    f.setPixelSize(13);
-    return f;
+    return ThemeService::currentUiFont(13, 500);
 }
 
 } // namespace

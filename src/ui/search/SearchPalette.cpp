@@ -35,13 +35,6 @@ constexpr int kSlide = 8;
 constexpr int kOpeningMs = 140;
 constexpr int kMaxResultsHeight = 480;
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 search::SharedKey sharedKey(const shell::AppStore& app)
 {
     const crypto::MasterKey* key = app.masterKey();
@@ -153,7 +146,7 @@ QCoro::Task<void> SearchPalette::buildIndex()
         auto building = m_ctx.search.build(sharedKey(m_ctx.app));
         co_await building;
     } catch (const std::exception& e) {
-        qWarning() << "search build failed:" << messageOf(e);
+        qWarning() << "search build failed:" << errorMessage(e);
     }
     if (!self)
         co_return;

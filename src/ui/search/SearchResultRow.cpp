@@ -14,16 +14,6 @@ namespace {
 constexpr int kTitleOnlyHeight = 44;
 constexpr int kWithSnippetHeight = 62;
 
-QFont fontOf(int px, int weight)
-{
-    if (ThemeService* theme = ThemeService::current())
-        return theme->uiFont(px, weight);
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    return f;
-}
-
 bool isJournal(const search::SearchResult& result)
 {
     return result.entryType == u"journal";
@@ -87,7 +77,7 @@ void SearchResultRow::paintEvent(QPaintEvent*)
 
     // Badge on the right, sized to its text.
     const QString badge = journal ? u"Journal"_s : u"Notes"_s;
-    const QFont badgeFont = fontOf(11, 600);
+    const QFont badgeFont = ThemeService::currentUiFont(11, 600);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 16;
     const QRect badgeRect(card.right() - 10 - badgeWidth, card.top() + 10, badgeWidth, 20);
     p.setPen(Qt::NoPen);
@@ -101,13 +91,13 @@ void SearchResultRow::paintEvent(QPaintEvent*)
 
     const int textLeft = card.left() + 12 + 18 + 12;
     const int textWidth = badgeRect.left() - 10 - textLeft;
-    p.setFont(fontOf(15, 600));
+    p.setFont(ThemeService::currentUiFont(15, 600));
     p.setPen(c.text);
     const QRect titleRect(textLeft, card.top() + 8, textWidth, 22);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(shownTitle(), Qt::ElideRight, textWidth));
     if (!m_snippet.isEmpty()) {
-        p.setFont(fontOf(13, 400));
+        p.setFont(ThemeService::currentUiFont(13, 400));
         p.setPen(c.textSecondary);
         const int snippetWidth = card.right() - 10 - textLeft;
         const QRect snippetRect(textLeft, titleRect.bottom() + 2, snippetWidth, 20);

@@ -139,6 +139,13 @@ void ThemeService::followSettings(const shell::AppStore& store)
     adopt();
 }
 
+QFont ThemeService::currentUiFont(int pixelSize, int weight)
+{
+    if (ThemeService* theme = current())
+        return theme->uiFont(pixelSize, weight);
+    return FontLibrary::font(shell::findSansFont(shell::DEFAULT_PRODUCT_FONT_ID).family, pixelSize, weight);
+}
+
 QFont ThemeService::uiFont(int pixelSize, int weight) const
 {
     return FontLibrary::font(productFont().family, pixelSize, weight);

@@ -29,6 +29,8 @@ public:
     static ThemeService* current();
     // The active palette; the light default while no interface exists (widgets built on their own).
     static UiColors currentColors();
+    // The product face at a size from the current interface; the default face while none exists.
+    static QFont currentUiFont(int pixelSize, int weight = 400);
 
     shell::ThemeState& state() { return m_state; }
     const shell::ThemeState& state() const { return m_state; }
