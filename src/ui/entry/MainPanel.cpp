@@ -4,7 +4,7 @@
 #include "core/editing/NewEntries.h"
 #include "core/entries/DateTimeFormats.h"
 #include "core/entries/EntryDates.h"
-#include "core/entries/TrashRetention.h"
+#include "core/lists/EntryConfirmations.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
 #include "ui/auth/ActivityIndicator.h"
@@ -361,12 +361,7 @@ QCoro::Task<void> MainPanel::moveToTrash()
     if (!m_pipeline.entry())
         co_return;
     const QString id = m_pipeline.entry()->id;
-    shell::DialogRequest request;
-    request.title = u"Move to Trash?"_s;
-    request.message = entries::moveToTrashConfirmationText();
-    request.confirmLabel = u"Move to Trash"_s;
-    request.destructive = true;
-    auto asking = shell::confirm(request);
+    auto asking = shell::confirm(lists::moveToTrashRequest());
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
@@ -403,12 +398,7 @@ QCoro::Task<void> MainPanel::deleteForever()
     if (!m_pipeline.entry())
         co_return;
     const QString id = m_pipeline.entry()->id;
-    shell::DialogRequest request;
-    request.title = u"Delete forever?"_s;
-    request.message = u"This note will be permanently removed and cannot be recovered."_s;
-    request.confirmLabel = u"Delete forever"_s;
-    request.destructive = true;
-    auto asking = shell::confirm(request);
+    auto asking = shell::confirm(lists::deleteForeverRequest());
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;

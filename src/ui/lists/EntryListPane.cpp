@@ -4,7 +4,7 @@
 #include "core/common/Error.h"
 #include "core/editing/NewEntries.h"
 #include "core/entries/EntryTitles.h"
-#include "core/entries/TrashRetention.h"
+#include "core/lists/EntryConfirmations.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
 #include "ui/auth/ActivityIndicator.h"
@@ -66,11 +66,6 @@ QToolButton* textButton(const QString& text, QWidget* parent)
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-QString notesWord(qsizetype n)
-{
-    return n == 1 ? u"note"_s : u"notes"_s;
 }
 
 } // namespace
@@ -693,16 +688,7 @@ QCoro::Task<void> EntryListPane::runBulk(const char* failurePhrase,
 QCoro::Task<void> EntryListPane::confirmTrash(QStringList ids, bool bulk)
 {
     QPointer<EntryListPane> self(this);
-    shell::DialogRequest request;
-    request.title = u"Move to Trash?"_s;
-    request.message =
-        bulk ? u"Move %1 %2 to Trash. After %3 days they're permanently deleted."_s.arg(ids.size())
-                   .arg(notesWord(ids.size()))
-                   .arg(entries::TRASH_RETENTION_DAYS)
-             : entries::moveToTrashConfirmationText();
-    request.confirmLabel = u"Move to Trash"_s;
-    request.destructive = true;
-    auto asking = shell::confirm(request);
+    auto asking = shell::confirm(lists::moveToTrashRequest(bulk ? ids.size() : 0));
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
@@ -724,20 +710,13 @@ QCoro::Task<void> EntryListPane::confirmTrash(QStringList ids, bool bulk)
 QCoro::Task<void> EntryListPane::confirmDeleteForever(QStringList ids, bool bulk)
 {
     QPointer<EntryListPane> self(this);
-    shell::DialogRequest request;
-    request.title = u"Delete deleteItem?"_s;
-    request.message =
-        bulk ? u"Delete %1 %2 deleteItem? This cannot be undone."_s.arg(ids.size()).arg(notesWord(ids.size()))
-             : u"This note will be permanently removed and cannot be recovered."_s;
-    request.confirmLabel = u"Delete deleteItem"_s;
-    request.destructive = true;
-    auto asking = shell::confirm(request);
+    auto asking = shell::confirm(lists::deleteForeverRequest(bulk ? ids.size() : 0));
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
     clearSelectionIf(ids);
     if (bulk) {
-        auto running = runBulk("Bulk delete deleteItem failed:",
+        auto running = runBulk("Bulk delete forever failed:",
                                [self](QStringList chosen) { return self->m_actions.deleteForever(chosen); });
         co_await running;
         co_return;
@@ -746,7 +725,7 @@ QCoro::Task<void> EntryListPane::confirmDeleteForever(QStringList ids, bool bulk
         auto deleting = m_actions.deleteForever(ids);
         co_await deleting;
     } catch (const std::exception& e) {
-        qWarning() << "Delete deleteItem failed:" << errorMessage(e);
+        qWarning() << "Delete forever failed:" << errorMessage(e);
     }
 }
 
