@@ -53,11 +53,15 @@ bool parseAddressList(const std::string& text, Config& c)
     return true;
 }
 
-bool truthy(const std::string& v) { return v == "1" || v == "true" || v == "yes" || v == "on"; }
+bool truthy(const std::string& v)
+{
+    return v == "1" || v == "true" || v == "yes" || v == "on";
+}
 
 using Setter = std::function<bool(Config&, const std::string&)>;
 
-struct Option {
+struct Option
+{
     std::string flag;
     std::string env;
     bool takesValue;
@@ -89,19 +93,53 @@ Setter msSetter(std::chrono::milliseconds Config::*member)
 const std::vector<Option>& options()
 {
     static const std::vector<Option> all = {
-        {"--listen", "PENLET_SERVER_LISTEN", true, [](Config& c, const std::string& v) { return parseListen(v, c); }},
-        {"--data", "PENLET_SERVER_DATA", true, [](Config& c, const std::string& v) { c.dataDir = v; return !v.empty(); }},
+        {"--listen", "PENLET_SERVER_LISTEN", true,
+         [](Config& c, const std::string& v) { return parseListen(v, c); }},
+        {"--data", "PENLET_SERVER_DATA", true,
+         [](Config& c, const std::string& v) {
+             c.dataDir = v;
+             return !v.empty();
+         }},
         {"--database", "PENLET_SERVER_DATABASE", true,
-         [](Config& c, const std::string& v) { c.database = v; return !v.empty(); }},
+         [](Config& c, const std::string& v) {
+             c.database = v;
+             return !v.empty();
+         }},
         {"--publishable-key", "PENLET_SERVER_PUBLISHABLE_KEY", true,
-         [](Config& c, const std::string& v) { c.publishableKey = v; return v.size() >= 16; }},
-        {"--site-url", "PENLET_SERVER_SITE_URL", true, [](Config& c, const std::string& v) { c.siteUrl = v; return true; }},
-        {"--smtp-url", "PENLET_SERVER_SMTP_URL", true, [](Config& c, const std::string& v) { c.smtpUrl = v; return true; }},
-        {"--smtp-from", "PENLET_SERVER_SMTP_FROM", true, [](Config& c, const std::string& v) { c.smtpFrom = v; return true; }},
+         [](Config& c, const std::string& v) {
+             c.publishableKey = v;
+             return v.size() >= 16;
+         }},
+        {"--site-url", "PENLET_SERVER_SITE_URL", true,
+         [](Config& c, const std::string& v) {
+             c.siteUrl = v;
+             return true;
+         }},
+        {"--smtp-url", "PENLET_SERVER_SMTP_URL", true,
+         [](Config& c, const std::string& v) {
+             c.smtpUrl = v;
+             return true;
+         }},
+        {"--smtp-from", "PENLET_SERVER_SMTP_FROM", true,
+         [](Config& c, const std::string& v) {
+             c.smtpFrom = v;
+             return true;
+         }},
         {"--smtp-allow-plaintext", "PENLET_SERVER_SMTP_ALLOW_PLAINTEXT", false,
-         [](Config& c, const std::string& v) { c.smtpAllowPlaintext = truthy(v); return true; }},
-        {"--dev", "PENLET_SERVER_DEV", false, [](Config& c, const std::string& v) { c.dev = truthy(v); return true; }},
-        {"--outbox", "PENLET_SERVER_OUTBOX", true, [](Config& c, const std::string& v) { c.outboxDir = v; return true; }},
+         [](Config& c, const std::string& v) {
+             c.smtpAllowPlaintext = truthy(v);
+             return true;
+         }},
+        {"--dev", "PENLET_SERVER_DEV", false,
+         [](Config& c, const std::string& v) {
+             c.dev = truthy(v);
+             return true;
+         }},
+        {"--outbox", "PENLET_SERVER_OUTBOX", true,
+         [](Config& c, const std::string& v) {
+             c.outboxDir = v;
+             return true;
+         }},
         {"--max-body-bytes", "PENLET_SERVER_MAX_BODY_BYTES", true,
          [](Config& c, const std::string& v) {
              long long n = 0;
@@ -113,14 +151,22 @@ const std::vector<Option>& options()
         {"--request-timeout-ms", "PENLET_SERVER_REQUEST_TIMEOUT_MS", true, msSetter(&Config::requestTimeout)},
         {"--websocket-idle-timeout-ms", "PENLET_SERVER_WEBSOCKET_IDLE_TIMEOUT_MS", true,
          msSetter(&Config::websocketIdleTimeout)},
-        {"--jwt-lifetime", "PENLET_SERVER_JWT_LIFETIME", true, intSetter(&Config::jwtLifetimeSeconds, 5, 604800)},
-        {"--code-lifetime", "PENLET_SERVER_CODE_LIFETIME", true, intSetter(&Config::codeLifetimeSeconds, 1, 86400)},
-        {"--resend-interval", "PENLET_SERVER_RESEND_INTERVAL", true, intSetter(&Config::resendIntervalSeconds, 0, 86400)},
-        {"--otp-rate-limit", "PENLET_SERVER_OTP_RATE_LIMIT", true, intSetter(&Config::otpRateLimit, 1, 1000000)},
-        {"--verify-rate-limit", "PENLET_SERVER_VERIFY_RATE_LIMIT", true, intSetter(&Config::verifyRateLimit, 1, 1000000)},
-        {"--token-rate-limit", "PENLET_SERVER_TOKEN_RATE_LIMIT", true, intSetter(&Config::tokenRateLimit, 1, 1000000)},
+        {"--jwt-lifetime", "PENLET_SERVER_JWT_LIFETIME", true,
+         intSetter(&Config::jwtLifetimeSeconds, 5, 604800)},
+        {"--code-lifetime", "PENLET_SERVER_CODE_LIFETIME", true,
+         intSetter(&Config::codeLifetimeSeconds, 1, 86400)},
+        {"--resend-interval", "PENLET_SERVER_RESEND_INTERVAL", true,
+         intSetter(&Config::resendIntervalSeconds, 0, 86400)},
+        {"--otp-rate-limit", "PENLET_SERVER_OTP_RATE_LIMIT", true,
+         intSetter(&Config::otpRateLimit, 1, 1000000)},
+        {"--verify-rate-limit", "PENLET_SERVER_VERIFY_RATE_LIMIT", true,
+         intSetter(&Config::verifyRateLimit, 1, 1000000)},
+        {"--token-rate-limit", "PENLET_SERVER_TOKEN_RATE_LIMIT", true,
+         intSetter(&Config::tokenRateLimit, 1, 1000000)},
         {"--trusted-proxies", "PENLET_SERVER_TRUSTED_PROXIES", true,
-         [](Config& c, const std::string& v) { return v.empty() ? (c.trustedProxies.clear(), true) : parseAddressList(v, c); }},
+         [](Config& c, const std::string& v) {
+             return v.empty() ? (c.trustedProxies.clear(), true) : parseAddressList(v, c);
+         }},
         {"--refresh-reuse-interval", "PENLET_SERVER_REFRESH_REUSE_INTERVAL", true,
          intSetter(&Config::refreshReuseIntervalSeconds, 0, 3600)},
     };

@@ -7,7 +7,8 @@
 
 namespace penlet::server {
 
-struct Config {
+struct Config
+{
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 54321;
     std::string dataDir = "./penlet-server-data";
@@ -39,7 +40,8 @@ struct Config {
     int refreshReuseIntervalSeconds = 10;
 };
 
-struct ParseResult {
+struct ParseResult
+{
     std::optional<Config> config;
     bool showHelp = false;
     std::string error;

@@ -40,7 +40,9 @@ using namespace penlet::server;
 bool makeFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     return false;
@@ -59,14 +61,15 @@ void raiseDescriptorLimit()
 int run(const Config& config)
 {
     if (!makeFolder(config.dataDir)) {
-        std::cerr << "penlet-server: cannot create the data folder " << config.dataDir << ": " << std::strerror(errno)
-                  << "\n";
+        std::cerr << "penlet-server: cannot create the data folder " << config.dataDir << ": "
+                  << std::strerror(errno) << "\n";
         return 1;
     }
     const Secrets secrets = loadOrCreateSecrets(config.dataDir, config.publishableKey);
     std::unique_ptr<Database> database;
     try {
-        database = openDatabase(config.database.empty() ? config.dataDir + "/penlet-server.db" : config.database);
+        database =
+            openDatabase(config.database.empty() ? config.dataDir + "/penlet-server.db" : config.database);
         migrate(*database);
     } catch (const StorageError& e) {
         std::cerr << "penlet-server: " << e.what() << "\n";
@@ -132,7 +135,8 @@ int main(int argc, char** argv)
     }
     const Config& config = *parsed.config;
     if (!config.dev && config.smtpUrl.empty()) {
-        std::cerr << "penlet-server: no way to deliver sign-in codes: pass --smtp-url (and --smtp-from) for real mail, "
+        std::cerr << "penlet-server: no way to deliver sign-in codes: pass --smtp-url (and --smtp-from) for "
+                     "real mail, "
                      "or --dev for the development outbox\n";
         return 2;
     }

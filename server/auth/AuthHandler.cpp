@@ -20,7 +20,10 @@ using ojson = nlohmann::ordered_json;
 
 constexpr int maxFailedAttempts = 5;
 
-double burstFor(int limit) { return std::min(limit, 30); }
+double burstFor(int limit)
+{
+    return std::min(limit, 30);
+}
 
 // Deliberately strict: no quoting, comments or characters that could reach a mail header.
 bool validEmail(const std::string& email)
@@ -35,7 +38,8 @@ bool validEmail(const std::string& email)
     if (domain.empty() || dot == std::string::npos || dot == 0 || dot + 1 == domain.size())
         return false;
     for (unsigned char c : email)
-        if (c <= ' ' || c == 127 || std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) != std::string_view::npos)
+        if (c <= ' ' || c == 127 ||
+            std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
     return true;
 }
@@ -76,9 +80,11 @@ Response rateLimited(const Request& request)
 
 } // namespace
 
-AuthHandler::AuthHandler(const Config& config, const Secrets& secrets, AuthStore& store, const Identity& identity,
-                         Mailer& mailer, boost::asio::thread_pool& pool, SessionsEnded sessionsEnded)
-    : m_config(config), m_secrets(secrets), m_store(store), m_identity(identity), m_mailer(mailer), m_pool(pool),
+AuthHandler::AuthHandler(const Config& config, const Secrets& secrets, AuthStore& store,
+                         const Identity& identity, Mailer& mailer, boost::asio::thread_pool& pool,
+                         SessionsEnded sessionsEnded)
+    : m_config(config), m_secrets(secrets), m_store(store), m_identity(identity), m_mailer(mailer),
+      m_pool(pool),
       m_otpLimiter(config.otpRateLimit, std::chrono::seconds(300), burstFor(config.otpRateLimit)),
       m_verifyLimiter(config.verifyRateLimit, std::chrono::seconds(300), burstFor(config.verifyRateLimit)),
       m_tokenLimiter(config.tokenRateLimit, std::chrono::seconds(300), burstFor(config.tokenRateLimit)),
@@ -130,7 +136,8 @@ boost::asio::awaitable<Response> AuthHandler::requestCode(const Request& request
     if (email.empty())
         co_return errorResponse(request, 400, "validation_failed", "One of email or phone must be set");
     if (!validEmail(email))
-        co_return errorResponse(request, 400, "validation_failed", "Unable to validate email address: invalid format");
+        co_return errorResponse(request, 400, "validation_failed",
+                                "Unable to validate email address: invalid format");
     bool createUser = true;
     if (const auto it = body->find("create_user"); it != body->end() && it->is_boolean())
         createUser = it->get<bool>();
@@ -145,8 +152,8 @@ boost::asio::awaitable<Response> AuthHandler::requestCode(const Request& request
     if (user->codeSentAt > 0 && now < user->codeSentAt + m_config.resendIntervalSeconds) {
         const auto wait = user->codeSentAt + m_config.resendIntervalSeconds - now;
         co_return errorResponse(request, 429, "over_email_send_rate_limit",
-                                "For security purposes, you can only request this after " + std::to_string(wait)
-                                    + " seconds.");
+                                "For security purposes, you can only request this after " +
+                                    std::to_string(wait) + " seconds.");
     }
 
     // A redirect address only decides the link printed in the mail; anything off-site falls back.
@@ -166,7 +173,8 @@ boost::asio::awaitable<Response> AuthHandler::requestCode(const Request& request
         m_store.setCodeSentAt(user->id, previousSentAt);
         const bool confirmed = !user->emailConfirmedAt.empty();
         co_return errorResponse(request, 500, "unexpected_failure",
-                                confirmed ? "Error sending magic link email" : "Error sending confirmation email");
+                                confirmed ? "Error sending magic link email"
+                                          : "Error sending confirmation email");
     }
     m_store.storeCode(email, codeHash(email, code), now + m_config.codeLifetimeSeconds);
     Response r = jsonResponse(request, http::status::ok, std::string("{}"));
@@ -188,7 +196,8 @@ Response AuthHandler::verify(const Request& request)
     if (type.empty())
         return errorResponse(request, 400, "validation_failed", "Verify requires a verification type");
     if (token.empty() && tokenHash.empty())
-        return errorResponse(request, 400, "validation_failed", "Verify requires either a token or a token hash");
+        return errorResponse(request, 400, "validation_failed",
+                             "Verify requires either a token or a token hash");
     if (!email.empty() && !phone.empty())
         return errorResponse(request, 400, "validation_failed",
                              "Only an email address or phone number should be provided on verify");
@@ -248,7 +257,8 @@ Response AuthHandler::refresh(const Request& request, const Target& target)
     const std::string hash = crypto::sha256(token);
     const auto stored = m_store.refreshToken(hash);
     if (!stored)
-        return errorResponse(request, 400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+        return errorResponse(request, 400, "refresh_token_not_found",
+                             "Invalid Refresh Token: Refresh Token Not Found");
     if (stored->used || !m_store.markRefreshTokenUsed(hash)) {
         // Just rotated: another process holding the same stored session refreshed at the same
         // time. It gets a token of its own on the session.
@@ -264,11 +274,13 @@ Response AuthHandler::refresh(const Request& request, const Target& target)
         m_store.deleteSession(stored->sessionId);
         tx.commit();
         m_sessionsEnded(stored->userId);
-        return errorResponse(request, 400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+        return errorResponse(request, 400, "refresh_token_already_used",
+                             "Invalid Refresh Token: Already Used");
     }
     const auto user = m_store.userById(stored->userId);
     if (!user)
-        return errorResponse(request, 400, "session_not_found", "Invalid Refresh Token: No Valid Session Found");
+        return errorResponse(request, 400, "session_not_found",
+                             "Invalid Refresh Token: No Valid Session Found");
     Response r = issueSession(request, *user, stored->sessionId);
     tx.commit();
     return r;
@@ -291,7 +303,8 @@ Response AuthHandler::issueSession(const Request& request, const User& user, con
     claims["user_metadata"] = u["user_metadata"];
     claims["role"] = "authenticated";
     claims["aal"] = "aal1";
-    claims["amr"] = ojson::array({ojson{{"method", "otp"}, {"timestamp", m_store.sessionCreatedAt(sessionId)}}});
+    claims["amr"] =
+        ojson::array({ojson{{"method", "otp"}, {"timestamp", m_store.sessionCreatedAt(sessionId)}}});
     claims["session_id"] = sessionId;
     claims["is_anonymous"] = false;
 
@@ -318,10 +331,12 @@ std::variant<Caller, Response> AuthHandler::requireCaller(const Request& request
         return errorResponse(request, 401, "no_authorization", "This endpoint requires a valid Bearer token");
     const auto check = m_identity.checkToken(*token);
     if (check.outcome == TokenOutcome::Anonymous)
-        return errorResponse(request, 403, "bad_jwt",
-                             "invalid JWT: unable to parse or verify signature, invalid claim: missing sub claim");
+        return errorResponse(
+            request, 403, "bad_jwt",
+            "invalid JWT: unable to parse or verify signature, invalid claim: missing sub claim");
     if (check.sessionMissing)
-        return errorResponse(request, 403, "session_not_found", "Session from session_id claim in JWT does not exist");
+        return errorResponse(request, 403, "session_not_found",
+                             "Session from session_id claim in JWT does not exist");
     if (check.outcome == TokenOutcome::Invalid)
         return errorResponse(request, 403, "bad_jwt",
                              "invalid JWT: unable to parse or verify signature, " + check.verified.detail);

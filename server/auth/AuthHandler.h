@@ -19,7 +19,8 @@
 namespace penlet::server::auth {
 
 // The e-mail code sign-in subset of the auth API under /auth/v1.
-class AuthHandler {
+class AuthHandler
+{
 public:
     // Told the user whenever sessions end, so that realtime channels joined with them close too.
     using SessionsEnded = std::function<void(const std::string& userId)>;
@@ -27,7 +28,8 @@ public:
     AuthHandler(const Config& config, const Secrets& secrets, AuthStore& store, const Identity& identity,
                 Mailer& mailer, boost::asio::thread_pool& pool, SessionsEnded sessionsEnded);
 
-    boost::asio::awaitable<Response> handle(const Request& request, const Target& target, const ClientInfo& client);
+    boost::asio::awaitable<Response> handle(const Request& request, const Target& target,
+                                            const ClientInfo& client);
 
 private:
     boost::asio::awaitable<Response> requestCode(const Request& request, const Target& target);

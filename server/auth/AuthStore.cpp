@@ -6,10 +6,7 @@
 
 namespace penlet::server::auth {
 
-AuthStore::AuthStore(Database& db)
-    : m_db(db)
-{
-}
+AuthStore::AuthStore(Database& db) : m_db(db) {}
 
 std::optional<User> AuthStore::readUser(const std::string& sql, const std::string& key)
 {
@@ -31,16 +28,18 @@ std::optional<User> AuthStore::readUser(const std::string& sql, const std::strin
 
 std::optional<User> AuthStore::userByEmail(const std::string& email)
 {
-    return readUser("SELECT id, email, created_at, updated_at, email_confirmed_at, last_sign_in_at, code_sent_at "
-                    "FROM auth_users WHERE email = ?1",
-                    email);
+    return readUser(
+        "SELECT id, email, created_at, updated_at, email_confirmed_at, last_sign_in_at, code_sent_at "
+        "FROM auth_users WHERE email = ?1",
+        email);
 }
 
 std::optional<User> AuthStore::userById(const std::string& id)
 {
-    return readUser("SELECT id, email, created_at, updated_at, email_confirmed_at, last_sign_in_at, code_sent_at "
-                    "FROM auth_users WHERE id = ?1",
-                    id);
+    return readUser(
+        "SELECT id, email, created_at, updated_at, email_confirmed_at, last_sign_in_at, code_sent_at "
+        "FROM auth_users WHERE id = ?1",
+        id);
 }
 
 User AuthStore::createUser(const std::string& email)
@@ -50,7 +49,8 @@ User AuthStore::createUser(const std::string& email)
     u.email = email;
     u.createdAt = time::isoNowMicros();
     u.updatedAt = u.createdAt;
-    auto st = m_db.prepare("INSERT INTO auth_users (id, email, created_at, updated_at) VALUES (?1, ?2, ?3, ?4)");
+    auto st =
+        m_db.prepare("INSERT INTO auth_users (id, email, created_at, updated_at) VALUES (?1, ?2, ?3, ?4)");
     st->bind(1, u.id).bind(2, u.email).bind(3, u.createdAt).bind(4, u.updatedAt);
     st->step();
     return u;
@@ -74,9 +74,10 @@ void AuthStore::confirmSignIn(const std::string& userId)
 
 void AuthStore::storeCode(const std::string& email, const std::string& hash, std::int64_t expiresAt)
 {
-    auto st = m_db.prepare("INSERT INTO auth_codes (email, code_hash, expires_at, failed_attempts) VALUES (?1, ?2, ?3, 0) "
-                           "ON CONFLICT (email) DO UPDATE SET code_hash = excluded.code_hash, "
-                           "expires_at = excluded.expires_at, failed_attempts = 0");
+    auto st = m_db.prepare(
+        "INSERT INTO auth_codes (email, code_hash, expires_at, failed_attempts) VALUES (?1, ?2, ?3, 0) "
+        "ON CONFLICT (email) DO UPDATE SET code_hash = excluded.code_hash, "
+        "expires_at = excluded.expires_at, failed_attempts = 0");
     st->bind(1, email).bind(2, SqlValue(Blob{hash})).bind(3, expiresAt);
     st->step();
 }
@@ -154,7 +155,8 @@ void AuthStore::deleteSessionsOfUser(const std::string& userId, const std::strin
 
 void AuthStore::addRefreshToken(const std::string& sessionId, const std::string& tokenHash)
 {
-    auto st = m_db.prepare("INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)");
+    auto st = m_db.prepare(
+        "INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)");
     st->bind(1, SqlValue(Blob{tokenHash})).bind(2, sessionId).bind(3, time::nowSeconds());
     st->step();
 }
@@ -173,7 +175,8 @@ std::optional<RefreshToken> AuthStore::refreshToken(const std::string& tokenHash
 
 bool AuthStore::markRefreshTokenUsed(const std::string& tokenHash)
 {
-    auto st = m_db.prepare("UPDATE auth_refresh_tokens SET used = 1, used_at = ?2 WHERE token_hash = ?1 AND used = 0");
+    auto st = m_db.prepare(
+        "UPDATE auth_refresh_tokens SET used = 1, used_at = ?2 WHERE token_hash = ?1 AND used = 0");
     st->bind(1, SqlValue(Blob{tokenHash})).bind(2, time::nowSeconds());
     st->step();
     return m_db.changes() == 1;

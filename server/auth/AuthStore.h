@@ -9,7 +9,8 @@ class Database;
 
 namespace penlet::server::auth {
 
-struct User {
+struct User
+{
     std::string id;
     std::string email;
     std::string createdAt;
@@ -19,13 +20,15 @@ struct User {
     std::int64_t codeSentAt = 0; // unix seconds; 0: never
 };
 
-struct StoredCode {
+struct StoredCode
+{
     std::string hash;
     std::int64_t expiresAt = 0;
     int failedAttempts = 0;
 };
 
-struct RefreshToken {
+struct RefreshToken
+{
     std::string sessionId;
     std::string userId;
     bool used = false;
@@ -33,7 +36,8 @@ struct RefreshToken {
 };
 
 // Accounts, codes, sessions and refresh tokens. Codes and refresh tokens are stored hashed only.
-class AuthStore {
+class AuthStore
+{
 public:
     explicit AuthStore(Database& db);
 

@@ -18,7 +18,8 @@ Verified verifyHs256(const std::string& token, const std::string& secret, std::i
     Verified v;
     const auto first = token.find('.');
     const auto second = first == std::string::npos ? std::string::npos : token.find('.', first + 1);
-    if (first == std::string::npos || second == std::string::npos || token.find('.', second + 1) != std::string::npos) {
+    if (first == std::string::npos || second == std::string::npos ||
+        token.find('.', second + 1) != std::string::npos) {
         v.failure = Failure::Malformed;
         std::size_t parts = 1;
         for (char c : token)
@@ -27,9 +28,9 @@ Verified verifyHs256(const std::string& token, const std::string& secret, std::i
         return v;
     }
     std::string headerJson, payloadJson, signature;
-    if (!crypto::base64UrlDecode(token.substr(0, first), headerJson)
-        || !crypto::base64UrlDecode(token.substr(first + 1, second - first - 1), payloadJson)
-        || !crypto::base64UrlDecode(token.substr(second + 1), signature)) {
+    if (!crypto::base64UrlDecode(token.substr(0, first), headerJson) ||
+        !crypto::base64UrlDecode(token.substr(first + 1, second - first - 1), payloadJson) ||
+        !crypto::base64UrlDecode(token.substr(second + 1), signature)) {
         v.failure = Failure::Malformed;
         v.detail = "token is malformed: could not base64 decode";
         return v;
@@ -55,8 +56,8 @@ Verified verifyHs256(const std::string& token, const std::string& secret, std::i
     }
     const nlohmann::json& claims = *parsedClaims;
     v.claims = claims;
-    if (!claims.contains("exp") || !claims["exp"].is_number() || !claims.contains("role")
-        || !claims["role"].is_string()) {
+    if (!claims.contains("exp") || !claims["exp"].is_number() || !claims.contains("role") ||
+        !claims["role"].is_string()) {
         v.failure = Failure::MissingClaims;
         v.detail = "Fields `role` and `exp` are required in JWT";
         return v;

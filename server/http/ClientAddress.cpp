@@ -30,7 +30,8 @@ std::string clientAddress(const std::string& peer, std::string_view forwardedFor
     std::string current = canonicalAddress(peer).value_or(peer);
     while (trusted(current) && !forwardedFor.empty()) {
         const auto comma = forwardedFor.rfind(',');
-        const std::string_view hop = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+        const std::string_view hop =
+            comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
         forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
         const auto address = canonicalAddress(hop);
         if (!address)

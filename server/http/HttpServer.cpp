@@ -2,8 +2,8 @@
 
 #include "http/ClientAddress.h"
 #include "realtime/PhoenixSocket.h"
-#include "util/Log.h"
 #include "storage/Database.h"
+#include "util/Log.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -33,8 +33,8 @@ std::string pathOnly(std::string_view target)
 
 } // namespace
 
-HttpServer::HttpServer(asio::io_context& io, const Config& config, Router& router, const auth::Identity& identity,
-                       realtime::Hub& hub)
+HttpServer::HttpServer(asio::io_context& io, const Config& config, Router& router,
+                       const auth::Identity& identity, realtime::Hub& hub)
     : m_io(io), m_config(config), m_router(router), m_identity(identity), m_hub(hub), m_acceptor(io)
 {
 }
@@ -125,11 +125,12 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
                 else if (!m_identity.isPublishableKey(key))
                     refusal = "Invalid API key";
                 if (!refusal.empty() || (vsn != "1.0.0" && vsn != "2.0.0")) {
-                    const auto status = refusal.empty() ? http::status::bad_request : http::status::unauthorized;
-                    Response r = jsonResponse(request, status,
-                                              nlohmann::ordered_json{{"error", refusal.empty()
-                                                                                   ? "Unsupported serializer version"
-                                                                                   : refusal}});
+                    const auto status =
+                        refusal.empty() ? http::status::bad_request : http::status::unauthorized;
+                    Response r = jsonResponse(
+                        request, status,
+                        nlohmann::ordered_json{
+                            {"error", refusal.empty() ? "Unsupported serializer version" : refusal}});
                     r.keep_alive(false);
                     r.prepare_payload();
                     co_await http::async_write(stream, r, asio::redirect_error(asio::use_awaitable, ec));
@@ -174,11 +175,13 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket)
                 failed = true;
             }
             if (unavailable)
-                response = jsonResponse(request, http::status::service_unavailable,
-                                        std::string(R"({"code":"service_unavailable","message":"Database unavailable"})"));
+                response = jsonResponse(
+                    request, http::status::service_unavailable,
+                    std::string(R"({"code":"service_unavailable","message":"Database unavailable"})"));
             if (failed)
-                response = jsonResponse(request, http::status::internal_server_error,
-                                        std::string(R"({"code":"unexpected_failure","message":"Internal error"})"));
+                response =
+                    jsonResponse(request, http::status::internal_server_error,
+                                 std::string(R"({"code":"unexpected_failure","message":"Internal error"})"));
             response.keep_alive(request.keep_alive());
             response.prepare_payload();
             if (request.method() == http::verb::head) {

@@ -6,7 +6,8 @@
 
 namespace penlet::server {
 
-Router::Router(const auth::Identity& identity, auth::AuthHandler& auth, rest::RestHandler& rest, bool devClock)
+Router::Router(const auth::Identity& identity, auth::AuthHandler& auth, rest::RestHandler& rest,
+               bool devClock)
     : m_identity(identity), m_auth(auth), m_rest(rest), m_devClock(devClock)
 {
 }
@@ -15,12 +16,14 @@ boost::asio::awaitable<Response> Router::route(const Request& request, const Cli
 {
     const auto target = parseTarget(request.target());
     if (!target)
-        co_return jsonResponse(request, http::status::bad_request, std::string(R"({"message":"Invalid request target"})"));
+        co_return jsonResponse(request, http::status::bad_request,
+                               std::string(R"({"message":"Invalid request target"})"));
     if (request.method() == http::verb::options) {
         Response r = makeResponse(request, http::status::no_content);
         r.set(http::field::access_control_allow_methods, "GET, HEAD, POST, PATCH, DELETE, OPTIONS");
         r.set(http::field::access_control_allow_headers,
-              "apikey, authorization, content-type, prefer, accept, accept-profile, content-profile, x-client-info, "
+              "apikey, authorization, content-type, prefer, accept, accept-profile, content-profile, "
+              "x-client-info, "
               "x-supabase-api-version, x-retry-count");
         r.set(http::field::access_control_max_age, "86400");
         co_return r;
@@ -30,7 +33,8 @@ boost::asio::awaitable<Response> Router::route(const Request& request, const Cli
 
     const bool isAuth = target->path.rfind("/auth/v1/", 0) == 0;
     const bool isRest = target->path.rfind("/rest/v1/", 0) == 0;
-    const bool isClock = m_devClock && target->path == "/dev/v1/clock" && request.method() == http::verb::post;
+    const bool isClock =
+        m_devClock && target->path == "/dev/v1/clock" && request.method() == http::verb::post;
     if (!isAuth && !isRest && !isClock)
         co_return jsonResponse(request, http::status::not_found,
                                std::string(R"({"message":"no Route matched with those values"})"));
@@ -39,10 +43,10 @@ boost::asio::awaitable<Response> Router::route(const Request& request, const Cli
     if (isClock) {
         const auto body = boundedjson::parse(request.body(), boundedjson::authBody);
         const auto* advance = body && body->is_object() && body->contains("advance_seconds")
-            ? &(*body)["advance_seconds"]
-            : nullptr;
-        if (!advance || !advance->is_number_integer() || advance->get<std::int64_t>() < 0
-            || advance->get<std::int64_t>() > 100LL * 365 * 86400)
+                                  ? &(*body)["advance_seconds"]
+                                  : nullptr;
+        if (!advance || !advance->is_number_integer() || advance->get<std::int64_t>() < 0 ||
+            advance->get<std::int64_t>() > 100LL * 365 * 86400)
             co_return jsonResponse(request, http::status::bad_request,
                                    std::string(R"({"message":"expecting {\"advance_seconds\":N}, N >= 0"})"));
         time::advance(advance->get<std::int64_t>() * 1000);

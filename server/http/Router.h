@@ -11,7 +11,8 @@
 namespace penlet::server {
 
 // Sends each plain HTTP request to its service after the API-key check every service shares.
-class Router {
+class Router
+{
 public:
     // devClock: answer POST /dev/v1/clock {"advance_seconds":N}, which moves the server clock
     // forward (development mode only: tests use it instead of sleeping).

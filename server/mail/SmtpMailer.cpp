@@ -11,7 +11,8 @@
 namespace penlet::server {
 namespace {
 
-struct Upload {
+struct Upload
+{
     std::string data;
     std::size_t offset = 0;
 };
@@ -58,9 +59,10 @@ bool SmtpMailer::send(const MailMessage& message)
     if (!curl)
         return false;
     Upload upload;
-    upload.data = "Date: " + rfc5322Date() + "\r\nTo: <" + headerSafe(message.to) + ">\r\nFrom: <" + headerSafe(m_from)
-        + ">\r\nMessage-ID: <" + crypto::uuidV4() + "@penlet-server>\r\nSubject: " + headerSafe(message.subject)
-        + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+    upload.data = "Date: " + rfc5322Date() + "\r\nTo: <" + headerSafe(message.to) + ">\r\nFrom: <" +
+                  headerSafe(m_from) + ">\r\nMessage-ID: <" + crypto::uuidV4() +
+                  "@penlet-server>\r\nSubject: " + headerSafe(message.subject) +
+                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
     for (char c : message.body) {
         if (c == '\n')
             upload.data += "\r\n";
@@ -74,7 +76,8 @@ bool SmtpMailer::send(const MailMessage& message)
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(m_allowPlaintext ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(m_allowPlaintext ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const CURLcode rc = curl_easy_perform(curl);

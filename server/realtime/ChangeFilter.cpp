@@ -67,12 +67,18 @@ bool ChangeFilter::matches(const nlohmann::ordered_json& record) const
                 ok = ok || compare(value, v) == 0;
         } else {
             const int cmp = compare(value, c.values.front());
-            if (c.op == "eq") ok = cmp == 0;
-            else if (c.op == "neq") ok = cmp != 0;
-            else if (c.op == "lt") ok = cmp < 0;
-            else if (c.op == "lte") ok = cmp <= 0;
-            else if (c.op == "gt") ok = cmp > 0;
-            else if (c.op == "gte") ok = cmp >= 0;
+            if (c.op == "eq")
+                ok = cmp == 0;
+            else if (c.op == "neq")
+                ok = cmp != 0;
+            else if (c.op == "lt")
+                ok = cmp < 0;
+            else if (c.op == "lte")
+                ok = cmp <= 0;
+            else if (c.op == "gt")
+                ok = cmp > 0;
+            else if (c.op == "gte")
+                ok = cmp >= 0;
         }
         if (ok == c.negate)
             return false;
