@@ -1,6 +1,7 @@
 #include "ui/common/ContextMenu.h"
 
 #include "ui/theme/Icons.h"
+#include "ui/theme/ScrollActivity.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -184,6 +185,11 @@ ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const Q
     group->start();
 
     qApp->installEventFilter(menu);
+    // Any scroll closes the menu, not only the wheel: keys that scroll a view, a dragged scroll bar.
+    connect(&ScrollActivity::instance(), &ScrollActivity::scrolled, menu, [menu] {
+        if (menu->m_armed)
+            menu->closeMenu();
+    });
     // The press that opened the menu must not close it: watch outside presses from the next frame.
     QTimer::singleShot(16, menu, [menu] { menu->m_armed = true; });
     return menu;

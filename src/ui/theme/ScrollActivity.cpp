@@ -25,6 +25,7 @@ void ScrollActivity::poke()
 {
     m_quiet.start();
     setScrolling(true);
+    Q_EMIT scrolled();
 }
 
 void ScrollActivity::setScrolling(bool scrolling)

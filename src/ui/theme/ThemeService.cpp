@@ -4,6 +4,7 @@
 #include "core/shell/SyncedSettings.h"
 #include "ui/theme/FontLibrary.h"
 #include "ui/theme/OverlayScrollStyle.h"
+#include "ui/theme/PortalColorScheme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -31,6 +32,8 @@ ThemeService::ThemeService(PreferenceStorage& storage, QObject* parent)
     m_editorFontId = stored.editorFontId;
     m_monoFontId = stored.monoFontId;
     m_editorFontSize = stored.editorFontSize;
+    m_portal = new PortalColorScheme(this);
+    connect(m_portal, &PortalColorScheme::changed, this, [this] { m_state.setSystemDark(systemPrefersDark()); });
     m_state.setSystemDark(systemPrefersDark());
     m_state.load();
     m_colors = UiColors::from(m_state.colors());
@@ -56,7 +59,12 @@ UiColors ThemeService::currentColors()
     return UiColors::from(shell::getLightTheme({}).colors);
 }
 
-bool ThemeService::systemPrefersDark()
+bool ThemeService::systemPrefersDark() const
+{
+    return m_portal->prefersDark().value_or(paletteIsDark());
+}
+
+bool ThemeService::paletteIsDark()
 {
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
