@@ -41,7 +41,7 @@ PortalColorScheme::PortalColorScheme(QObject* parent) : QObject(parent)
         return;
     // Subscribed by the well-known name, so a portal that starts later is heard as well.
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QString,QString,QDBusVariant)));
     readNow();
 }
 

@@ -3,6 +3,7 @@
 #include "Find.h"
 #include "ShellFixture.h"
 
+#include "core/shell/PaneLayoutStore.h"
 #include "core/shell/UserRequests.h"
 #include "support/TempDir.h"
 #include "ui/common/DialogHost.h"
