@@ -1,8 +1,8 @@
 #include "core/account/AuthState.h"
 
+#include "core/common/PreferenceStorage.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/FeatureSwitches.h"
-#include "core/shell/PreferenceStorage.h"
 #include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/AuthClient.h"

@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 
 #include "core/account/AuthState.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/store/SettingsRows.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/AuthClient.h"

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/SyncController.h"
 
