@@ -1,7 +1,7 @@
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
 #include "host/QuitSignals.h"
@@ -58,10 +58,10 @@ int main(int argc, char* argv[])
     ui::MainWindow window;
     // The session (preferences, database, backend, key store, auth state) and the interface over
     // it; a reload builds both again, so the database is reopened and migrations re-checked.
-    std::unique_ptr<shell::AppSession> session;
+    std::unique_ptr<penlet::session::AppSession> session;
     std::unique_ptr<ui::AppInterface> interface;
     const auto start = [&] {
-        session = std::make_unique<shell::AppSession>(launch, systemClock());
+        session = std::make_unique<penlet::session::AppSession>(launch, systemClock());
         interface = std::make_unique<ui::AppInterface>(window, *session, systemClock());
     };
     start();

@@ -51,7 +51,7 @@ struct Device
 
     keys::MasterKeyState loadState()
     {
-        return await(keys::loadMasterKeyState(session->backend.rest(), session->app.userId().value_or(QString())));
+        return await(keys::loadMasterKeyState(session->keyRecords, session->app.userId().value_or(QString())));
     }
 
     keys::MasterKeySubmitResult submit(const keys::MasterKeyState& state, const QString& passphrase,

@@ -9,6 +9,7 @@
 #include "core/keys/MasterKeySetup.h"
 #include "core/keys/QtKeychainStore.h"
 #include "core/search/SearchService.h"
+#include "core/session/BackendKeyVerification.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/FeatureSwitches.h"
 #include "core/shell/LaunchConfig.h"
@@ -24,7 +25,7 @@
 
 #include <memory>
 
-namespace penlet::shell {
+namespace penlet::session {
 
 // The objects one run of Penlet shares, wired once for the windowed app and for penlet-cli alike:
 // the data folder's preference storage and database, the backend client, the OS credential
@@ -35,21 +36,23 @@ class AppSession : public QObject
     Q_OBJECT
 
 public:
-    explicit AppSession(const LaunchConfig& config, const Clock& clock = systemClock());
+    explicit AppSession(const shell::LaunchConfig& config, const Clock& clock = systemClock());
     ~AppSession() override;
 
-    LaunchConfig config;
+    shell::LaunchConfig config;
     const Clock& clock;
     JsonPreferenceStorage preferences;
     sync::BackendClient backend;
+    // The accounts' key-verification records, as the master-key set-up reads and writes them.
+    BackendKeyVerification keyRecords{backend.rest()};
     bridge::SqlBridge bridge;
     bridge::DatabaseAdapter adapter;
     store::LocalDb localDb;
-    AppStore app;
+    shell::AppStore app;
     keys::QtKeychainStore credentials;
     keys::KeyStore keyStore;
     account::AuthState auth;
-    FeatureSwitches features;
+    shell::FeatureSwitches features;
     // Every writer of entries tells this feed which rows changed; the lists follow it.
     store::EntryChangeFeed entryChanges;
     // The open entries; sync asks them to write their pending edits before it runs.
@@ -89,4 +92,4 @@ private:
     bool m_wasUnlocked = false;
 };
 
-} // namespace penlet::shell
+} // namespace penlet::session
