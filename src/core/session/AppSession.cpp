@@ -7,17 +7,14 @@
 #include "core/store/EntryRepository.h"
 #include "core/store/SettingsRows.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
-#include <QThread>
 
 namespace penlet::session {
 
 namespace {
-
-// How long closing waits for a sync run in flight.
-constexpr qint64 SYNC_DRAIN_MS = 20000;
 
 QCoro::Task<void> migratePlaintext(store::LocalDb& localDb, QByteArray key)
 {
@@ -66,21 +63,37 @@ AppSession::AppSession(const shell::LaunchConfig& launch, const Clock& sessionCl
 
 AppSession::~AppSession()
 {
-    // No new sync runs, and the one in flight ends before the engine, the backend and the
-    // database it works with go away (its requests time out if the server does not answer).
     if (m_syncController) {
+        // Whoever destroys the session awaits shutDown() first; without it a run in flight would
+        // outlive what it works with.
         m_syncController->shutDown();
-        QDeadlineTimer deadline(SYNC_DRAIN_MS);
-        while (m_syncController->isBusy() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-            QThread::msleep(2);
-        }
         if (m_syncController->isBusy())
             qWarning("[penlet] a sync run was still in flight at shutdown");
     }
     m_syncController.reset();
     m_syncEngine.reset();
     pool.waitForDone();
+}
+
+QCoro::Task<void> AppSession::shutDown()
+{
+    if (!m_syncController)
+        co_return;
+    m_syncController->shutDown();
+    QDeadlineTimer deadline(SHUTDOWN_WAIT_MS);
+    while (m_syncController->isBusy() && !deadline.hasExpired()) {
+        auto ended = qCoro(m_syncController.get(), &sync::SyncController::idle,
+                           std::chrono::milliseconds(deadline.remainingTime()));
+        co_await ended;
+    }
+    if (m_syncController->isBusy()) {
+        qWarning("[penlet] a sync run was still in flight at shutdown");
+        co_return;
+    }
+    // Carry on from the event loop, not from inside the controller's own signal: the caller may
+    // destroy the session next.
+    auto settling = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await settling;
 }
 
 QCoro::Task<void> AppSession::writeSettingRow(QString key, QString value)

@@ -59,6 +59,7 @@ struct AppStart
     ~AppStart()
     {
         app.reset();
+        await(session->shutDown());
         session.reset();
     }
 

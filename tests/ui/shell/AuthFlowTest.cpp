@@ -61,6 +61,7 @@ struct AppStart
     ~AppStart()
     {
         app.reset();
+        await(session->shutDown());
         session.reset();
     }
     QString location() { return app->router().location().toString(); }
