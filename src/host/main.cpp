@@ -1,10 +1,11 @@
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
 #include "host/QuitSignals.h"
+#include "host/SessionLifecycle.h"
 #include "host/SingleInstance.h"
 #include "host/StartupFailure.h"
 #include "host/StartupProbe.h"
@@ -55,8 +56,8 @@ int main(int argc, char* argv[])
         return 0;
 
     if (!parsed) {
-        host::StartupFailure::report(
-            QStringLiteral("%1\nTry '%2 --help' for the options.").arg(parser.errorText(), QApplication::applicationName().toLower()));
+        host::StartupFailure::report(QStringLiteral("%1\nTry '%2 --help' for the options.")
+                                         .arg(parser.errorText(), QApplication::applicationName().toLower()));
         return 1;
     }
     host::HostConfig config;
@@ -75,14 +76,16 @@ int main(int argc, char* argv[])
     ui::MainWindow window;
     // The session (preferences, database, backend, key store, auth state) and the interface over
     // it; a reload builds both again, so the database is reopened and migrations re-checked.
-    std::unique_ptr<shell::AppSession> session;
-    std::unique_ptr<ui::AppInterface> interface;
     shell::Location resumeAt; // where a reload picks up: the location shown before it
-    const auto start = [&] {
-        session = std::make_unique<shell::AppSession>(launch, systemClock());
+    host::SessionLifecycle lifecycle([&](std::unique_ptr<penlet::session::AppSession>& session,
+                                         std::unique_ptr<ui::AppInterface>& interface) {
+        session = std::make_unique<penlet::session::AppSession>(launch, systemClock());
         interface = std::make_unique<ui::AppInterface>(window, *session, systemClock(), resumeAt);
-    };
-    start();
+    });
+    lifecycle.start();
+    // Closing the window ends the session first (no sync run left in flight), then the loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &lifecycle, &host::SessionLifecycle::quit);
 
     QObject::connect(&guard, &host::SingleInstance::activationRequested, &window,
                      [&window](const QString&, const QString& activationToken) {
@@ -91,12 +94,12 @@ int main(int argc, char* argv[])
                                activationToken.isEmpty() ? "" : " with an activation token");
                      });
     QObject::connect(&window, &ui::MainWindow::reloadRequested, &window, [&] {
-        // After the menu's own event: flush, tear down and build the interface again.
-        QTimer::singleShot(0, &window, [&] {
-            resumeAt = interface->router().location();
-            interface.reset();
-            session.reset();
-            start();
+        // After the menu's own event: flush, tear down and build the interface again, where the
+        // user was.
+        QTimer::singleShot(0, &lifecycle, [&] {
+            if (ui::AppInterface* interface = lifecycle.interface())
+                resumeAt = interface->router().location();
+            lifecycle.reload();
         });
     });
 
@@ -105,12 +108,12 @@ int main(int argc, char* argv[])
     host::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &host::QuitSignals::quitRequested, &app, [&](int signal) {
         qInfo("[penlet] quitting on signal %d", signal);
-        if (interface)
+        if (ui::AppInterface* interface = lifecycle.interface())
             interface->flush();
-        QApplication::quit();
+        lifecycle.quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&](QSessionManager&) {
-        if (interface)
+        if (ui::AppInterface* interface = lifecycle.interface())
             interface->flush();
     });
 
@@ -118,8 +121,13 @@ int main(int argc, char* argv[])
     const auto probe = host::StartupProbe::fromEnvironment(window, launch.databaseDir);
     window.show();
     const int status = QApplication::exec();
-    interface.reset();
-    session.reset();
+    // The loop ended some other way than through the lifecycle (the start-up probe): end the
+    // session the same awaited way before leaving.
+    if (lifecycle.session()) {
+        lifecycle.quit();
+        if (lifecycle.ending())
+            QApplication::exec();
+    }
     if (status != 0)
         std::fprintf(stderr, "%s: exit status %d\n", qPrintable(host::startupFailures::runFailure), status);
     return status;

@@ -13,8 +13,10 @@ class QAction;
 namespace penlet {
 class Clock;
 class PreferenceStorage;
-namespace shell {
+namespace session {
 class AppSession;
+}
+namespace shell {
 class PaneLayoutStore;
 } // namespace shell
 } // namespace penlet
@@ -44,7 +46,7 @@ public:
     // between the signed-out screens and the frame. The session outlives the interface. A reload
     // passes the location shown before it, so the user stays where they were (the route rules
     // still have the last word).
-    AppInterface(MainWindow& window, shell::AppSession& session, Clock& clock, const shell::Location& resumeAt = {});
+    AppInterface(MainWindow& window, session::AppSession& session, Clock& clock, const shell::Location& resumeAt = {});
     ~AppInterface() override;
 
     ThemeService& theme() { return *m_theme; }
@@ -72,7 +74,7 @@ private:
     void addTransferActions();
 
     MainWindow& m_window;
-    shell::AppSession* m_session = nullptr;
+    session::AppSession* m_session = nullptr;
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<shell::PaneLayoutStore> m_panes;
     RootFrame* m_frame = nullptr;

@@ -7,7 +7,7 @@
 
 class QStackedLayout;
 
-namespace penlet::shell {
+namespace penlet::session {
 class AppSession;
 }
 
@@ -25,7 +25,7 @@ class AppRouter : public QWidget
 
 public:
     // Starts out asking for `initial` ("/" on a fresh start, the previous location on a reload).
-    AppRouter(RootFrame* frame, shell::AppSession* session, const shell::Location& initial = {},
+    AppRouter(RootFrame* frame, session::AppSession* session, const shell::Location& initial = {},
               QWidget* parent = nullptr);
 
     const shell::Location& location() const { return m_location; }
@@ -44,7 +44,7 @@ private:
     QWidget* buildAuthScreen(const shell::Location& location);
 
     RootFrame* m_frame;
-    shell::AppSession* m_session;
+    session::AppSession* m_session;
     shell::Location m_location;
     QStackedLayout* m_stack;
     QWidget* m_blank;
