@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     const QDir out(args.at(1));
     const QString name = args.at(2);
     for (const QString& size : args.mid(3)) {
-        const QString folder = size == QLatin1String("scalable") ? size : size + u'x' + size;
+        const QString folder = size == QLatin1String("scalable") ? size : QString(size + u'x' + size);
         const QString dir = out.filePath(folder + QStringLiteral("/apps"));
         QDir().mkpath(dir);
         const bool ok = size == QLatin1String("scalable") ? renderSvg(QDir(dir).filePath(name + QStringLiteral(".svg")))

@@ -42,11 +42,11 @@ void PaneDivider::paintEvent(QPaintEvent*)
     const UiColors c = theme ? theme->colors() : UiColors::from(shell::getLightTheme({}).colors);
     QPainter painter(this);
     const qreal t = m_activeness;
-    const qreal lineWidth = 1 + 2 * t;
+    const int lineWidth = qRound(1 + 2 * t);
     const QColor colour = QColor::fromRgbF(float(c.border.redF() + (c.accent.redF() - c.border.redF()) * t),
                                            float(c.border.greenF() + (c.accent.greenF() - c.border.greenF()) * t),
                                            float(c.border.blueF() + (c.accent.blueF() - c.border.blueF()) * t));
-    painter.fillRect(QRectF((width() - lineWidth) / 2, 0, lineWidth, height()), colour);
+    painter.fillRect(QRect((width() - lineWidth) / 2, 0, lineWidth, height()), colour);
 }
 
 void PaneDivider::mousePressEvent(QMouseEvent* event)

@@ -13,6 +13,8 @@
 #include "ui/theme/ThemePickerSheet.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cstdlib>
 
 namespace penlet::ui {
 namespace {
@@ -43,7 +47,8 @@ TEST(ThemePicker, SectionsAreHeadedLightAndDark)
 
 QColor centreLineColour(QWidget* divider)
 {
-    return divider->grab().toImage().pixelColor(divider->width() / 2, divider->height() / 2);
+    // The middle of the 1-pixel resting line, which the 3-pixel active line covers too.
+    return divider->grab().toImage().pixelColor((divider->width() - 1) / 2, divider->height() / 2);
 }
 
 TEST(PaneDivider, LineChangesOver120MsAndComesBackAtRestAfterACollapse)

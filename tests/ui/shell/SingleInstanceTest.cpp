@@ -33,7 +33,8 @@ TEST(SingleInstance, ASecondGuardHandsOverAndTheWindowComesBack)
     ui::MainWindow window;
     window.show();
     window.showMinimized();
-    QObject::connect(&first, &SingleInstance::activationRequested, &window, &ui::MainWindow::bringToFront);
+    QObject::connect(&first, &SingleInstance::activationRequested, &window,
+                     [&window](const QString&, const QString& token) { window.bringToFront(token); });
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
 
     SingleInstance second(dir.path());
