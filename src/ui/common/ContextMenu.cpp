@@ -1,7 +1,6 @@
 #include "ui/common/ContextMenu.h"
 
 #include "ui/theme/Icons.h"
-#include "ui/theme/ScrollActivity.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -185,11 +185,13 @@ ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const Q
     group->start();
 
     qApp->installEventFilter(menu);
-    // Any scroll closes the menu, not only the wheel: keys that scroll a view, a dragged scroll bar.
-    connect(&ScrollActivity::instance(), &ScrollActivity::scrolled, menu, [menu] {
-        if (menu->m_armed)
-            menu->closeMenu();
-    });
+    // Any scroll closes the menu, not only the wheel: keys that scroll a view, a dragged scroll bar
+    // or a click on its track all move a scroll bar of the window.
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>())
+        connect(bar, &QScrollBar::valueChanged, menu, [menu] {
+            if (menu->m_armed)
+                menu->closeMenu();
+        });
     // The press that opened the menu must not close it: watch outside presses from the next frame.
     QTimer::singleShot(16, menu, [menu] { menu->m_armed = true; });
     return menu;

@@ -25,7 +25,6 @@ void ScrollActivity::poke()
 {
     m_quiet.start();
     setScrolling(true);
-    Q_EMIT scrolled();
 }
 
 void ScrollActivity::setScrolling(bool scrolling)

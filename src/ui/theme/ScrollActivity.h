@@ -21,8 +21,6 @@ public:
 
 Q_SIGNALS:
     void scrollingChanged(bool scrolling);
-    // Every scroll: the wheel, a scroll bar moved by the keyboard, a drag or a click on its track.
-    void scrolled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

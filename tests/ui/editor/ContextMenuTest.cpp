@@ -4,7 +4,6 @@
 #include "ui/common/ContextMenu.h"
 #include "ui/editor/SlashMenu.h"
 #include "ui/theme/Icons.h"
-#include "ui/theme/OverlayScrollStyle.h"
 
 #include <QClipboard>
 #include <QPainter>
@@ -86,7 +85,6 @@ TEST(ContextMenu, RightClickNearTheCornerOpensInsideAndClosesByTheRules)
 
 TEST(ContextMenu, AnyScrollClosesItNotOnlyTheWheel)
 {
-    OverlayScrollStyle::install(); // as at start-up: every scroll bar reports its scrolling
     QStringList lines;
     for (int i = 0; i < 300; ++i)
         lines << QStringLiteral("line %1").arg(i);

@@ -36,7 +36,9 @@ public:
         if (!m_process.waitForFinished(5000))
             m_process.kill();
         // Until the bus has dropped the name, a new stand-in could not take it.
-        QTest::qWaitFor([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(PortalColorScheme::kService); }, 5000);
+        (void)QTest::qWaitFor(
+            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(PortalColorScheme::kService); },
+            5000);
     }
     bool ready() const { return m_ready; }
 
