@@ -11,6 +11,7 @@
 #include "ui/common/ContextMenu.h"
 #include "ui/common/MenuItem.h"
 #include "ui/entry/IconPicker.h"
+#include "ui/lists/EntryCardDelegate.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryRowDelegate.h"
 #include "ui/theme/Icons.h"
@@ -130,6 +131,12 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
 
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
+    m_cardDelegate = new EntryCardDelegate(*m_model, *m_view, this);
+    // A fresh list of cards makes its entrance.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_narrow)
+            m_cardDelegate->restartFade();
+    });
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setMouseTracking(true);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -316,6 +323,12 @@ void EntryListPane::updateHeader()
     if (bulk) {
         m_title->setText(QString::number(m_model->bulkSelection().size()) + u" selected"_s);
         m_count->hide();
+    } else if (m_narrow && section == shell::Section::Notes) {
+        // The cards' title counts the notes loaded so far.
+        const qsizetype loaded = m_loader.rows().size();
+        m_title->setText(title);
+        m_count->setText(QString::number(loaded) + (loaded == 1 ? u" note"_s : u" notes"_s));
+        m_count->setVisible(loaded > 0);
     } else {
         m_title->setText(title);
         m_count->setText(QString::number(m_loader.totalCount()));
@@ -323,6 +336,7 @@ void EntryListPane::updateHeader()
     }
     m_selectAll->setVisible(bulk);
     m_cancelBulk->setVisible(bulk);
+    m_collapse->setVisible(!m_narrow);
     const bool canCreate = !bulk && section != shell::Section::Pinned && section != shell::Section::Trash;
     m_newEntry->setVisible(canCreate);
     const QString newName = section == shell::Section::Journal ? u"New journal entry"_s : u"New note"_s;
@@ -350,6 +364,19 @@ void EntryListPane::updateHeader()
     m_emptyHint->setVisible(!m_emptyHint->text().isEmpty());
 }
 
+void EntryListPane::setNarrow(bool narrow)
+{
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    m_model->setCardShape(narrow);
+    m_view->setItemDelegate(narrow ? static_cast<QAbstractItemDelegate*>(m_cardDelegate) : m_delegate);
+    if (narrow)
+        m_cardDelegate->restartFade();
+    restyle();
+    onLoaderChanged();
+}
+
 void EntryListPane::restyle()
 {
     const UiColors c = ThemeService::currentColors();
@@ -359,7 +386,7 @@ void EntryListPane::restyle()
     p.setColor(QPalette::Text, c.text);
     setPalette(p);
     m_view->setPalette(p);
-    m_title->setFont(ThemeService::currentUiFont(20, 700));
+    m_title->setFont(ThemeService::currentUiFont(m_narrow ? 28 : 20, 700));
     m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
     m_count->setFont(ThemeService::currentUiFont(13, 400));
     m_count->setStyleSheet(u"color: %1; padding-bottom: 3px;"_s.arg(c.textMuted.name()));
@@ -790,7 +817,8 @@ void EntryListPane::startRename(const QString& id)
         m_rename->hide();
         return;
     }
-    const QRect rect = EntryRowDelegate::titleRect(m_view->visualRect(m_model->index(row)));
+    const QRect visual = m_view->visualRect(m_model->index(row));
+    const QRect rect = m_narrow ? EntryCardDelegate::titleRect(visual) : EntryRowDelegate::titleRect(visual);
     m_rename->setGeometry(rect.adjusted(-4, -2, 64, 2));
     if (!m_rename->isVisible()) {
         const auto it = std::find_if(m_loader.rows().cbegin(), m_loader.rows().cend(),

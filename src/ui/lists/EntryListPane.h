@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace penlet::ui {
 
+class EntryCardDelegate;
 class EntryListModel;
 class EntryRowDelegate;
 
@@ -50,6 +51,9 @@ public:
     EntryListPane(editing::EntryPipelineContext context, QWidget* parent = nullptr);
 
     void setLocation(const shell::Location& location);
+    // The narrow layout's screens: entries as cards under a large title, no collapse button.
+    void setNarrow(bool narrow);
+    bool narrow() const { return m_narrow; }
     lists::EntryListLoader& loader() { return m_loader; }
     EntryListView* view() const { return m_view; }
     EntryListModel* model() const { return m_model; }
@@ -103,6 +107,8 @@ private:
     shell::Location m_location;
     EntryListModel* m_model;
     EntryRowDelegate* m_delegate;
+    EntryCardDelegate* m_cardDelegate = nullptr;
+    bool m_narrow = false;
     EntryListView* m_view;
     QStackedLayout* m_body;
     QWidget* m_spinnerPage;

@@ -19,6 +19,7 @@
 #include "ui/frame/AppRouter.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
+#include "ui/lists/EntryCardDelegate.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/theme/ThemeService.h"
@@ -181,7 +182,8 @@ TEST_F(KeepNotesTest, ANoteTypedThenQuitIsThereAfterARestartAndReachesTheServer)
         run->app->theme().state().setThemeMode(mode);
         const QString suffix = mode == shell::ThemePreference::Light ? u"light"_s : u"dark"_s;
         run->go(u"/notes"_s);
-        QTest::qWait(50);
+        // The cards' entrance has ended.
+        QTest::qWait(EntryCardDelegate::FADE_MAX_DELAY_MS + EntryCardDelegate::FADE_MS + 100);
         window.grab().save(test::artifactPath(u"entries-narrow-list-"_s + suffix + u".png"_s));
         run->go(u"/notes?id="_s + id);
         ASSERT_TRUE(
