@@ -7,6 +7,8 @@
 #include "core/transfer/ParserChoice.h"
 #include "core/transfer/Parsers.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -259,6 +261,24 @@ TEST(Parsers, HtmlPagesBecomeMarkdownNotes)
     // Nesting deeper than the parser can free safely is a parse error, not a crash.
     const QByteArray deep = QByteArray("<div>").repeated(200000);
     EXPECT_EQ(parseHtmlFile(member(u"deep.html"_s, deep)).failure, SkipReason::ParseError);
+}
+
+TEST(Parsers, PagesOfBlankLinesConvertInLinearTime)
+{
+    // A list item or a quote holding megabytes of line breaks: trimming them once took minutes.
+    const QByteArray breaks(4 << 20, '\n');
+    const QList<std::pair<QByteArray, QString>> pages = {
+        {"<ul><li><pre>" + breaks + "x</pre></li></ul>", u"    x\n    ```"_s},
+        {"<blockquote><pre>" + breaks + "x</pre></blockquote>", u"> x\n> ```"_s},
+    };
+    for (const auto& [page, ending] : pages) {
+        QElapsedTimer timer;
+        timer.start();
+        const ParseOutcome outcome = parseHtmlFile(member(u"blank.html"_s, page));
+        ASSERT_EQ(outcome.items.size(), 1);
+        EXPECT_TRUE(outcome.items[0].body.endsWith(ending)) << outcome.items[0].body.right(40).toStdString();
+        EXPECT_LT(timer.elapsed(), 30000);
+    }
 }
 
 TEST(Parsers, EnexNotesWithEvernoteElements)
