@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <malloc.h>
+
 #include <optional>
 
 namespace penlet::bench {
@@ -85,9 +87,11 @@ inline double peakResidentMb()
     return statusMb("VmHWM");
 }
 
-// Lets the next peakResidentMb() describe only what runs from now on (Linux: clear_refs 5).
+// Lets the next peakResidentMb() describe only what runs from now on (Linux: clear_refs 5). Freed
+// heap is handed back first, else the peak hides inside what earlier work left resident.
 inline void resetPeakResident()
 {
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");

@@ -6,7 +6,7 @@
 #include "core/bridge/SqlBridge.h"
 #include "core/crypto/MasterKey.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
 #include "ExportedLibrary.h"

@@ -30,8 +30,8 @@ Corpus& corpus()
 void BM_exportAll(benchmark::State& state)
 {
     Corpus& c = corpus();
-    const double before = bench::residentMb();
     bench::resetPeakResident();
+    const double before = bench::residentMb();
     for (auto _ : state) {
         const auto archive = transfer::buildExportZip(transfer::readExportSource(*c.db), c.key, c.clock.now(),
                                                       *QThreadPool::globalInstance());
@@ -104,8 +104,8 @@ void BM_importAll(benchmark::State& state)
         QTemporaryDir dir;
         auto db = bridge::Connection::open(dir.filePath(u"penlet.db"_s));
         store::runMigrations(*db);
-        before = bench::residentMb();
         bench::resetPeakResident();
+        before = bench::residentMb();
         state.ResumeTiming();
         const transfer::PreparedImport prepared = transfer::prepareImport(c.archive);
         imported =
