@@ -14,8 +14,8 @@ namespace penlet::ui {
 
 namespace {
 
-constexpr int LABEL_WIDTH = 84;
-constexpr int SEGMENT_WIDTH = 64;
+constexpr int LABEL_WIDTH = 70;
+constexpr int SEGMENT_WIDTH = 58;
 constexpr int SEGMENT_HEIGHT = 26;
 constexpr int PAD_X = 8;
 constexpr sync::Decision ORDER[] = {sync::Decision::Mine, sync::Decision::Both, sync::Decision::Theirs};
@@ -48,6 +48,8 @@ BlockChoiceList::BlockChoiceList(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Blocks"));
     viewport()->setMouseTracking(true);
+    // The choices never clip: the merged pane is at least this wide.
+    setMinimumWidth(LABEL_WIDTH + 3 * SEGMENT_WIDTH + 2 * PAD_X);
     viewport()->setAutoFillBackground(false);
 }
 

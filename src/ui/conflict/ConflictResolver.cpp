@@ -84,7 +84,7 @@ ConflictResolver::ConflictResolver(editing::EntryPipelineContext context, std::f
     m_theirsSection = new PaneSection(QStringLiteral("Theirs"), m_theirs, this);
     m_body->setSpacing(12);
     m_body->addWidget(m_yoursSection, 1);
-    m_body->addWidget(m_mergedSection, 1);
+    m_body->addWidget(m_mergedSection, 2);
     m_body->addWidget(m_theirsSection, 1);
     for (PaneSection* section : {m_yoursSection, m_theirsSection}) {
         connect(section, &PaneSection::openChanged, this, [this, section](bool open) {
@@ -328,8 +328,8 @@ void ConflictResolver::updateLayout()
         m_body->setStretchFactor(section, 1);
         section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     }
-    // Stacked, the merged result is what the user works on: it gets the most room.
-    m_body->setStretchFactor(m_mergedSection, sideBySide ? 1 : 2);
+    // The merged result is what the user works on: it gets the most room.
+    m_body->setStretchFactor(m_mergedSection, 2);
 }
 
 void ConflictResolver::restyle()
