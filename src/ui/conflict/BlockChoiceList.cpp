@@ -15,7 +15,9 @@ namespace penlet::ui {
 namespace {
 
 constexpr int LABEL_WIDTH = 70;
-constexpr int SEGMENT_WIDTH = 58;
+// Segments share what the row leaves them, between these widths.
+constexpr int SEGMENT_MIN_WIDTH = 44;
+constexpr int SEGMENT_MAX_WIDTH = 58;
 constexpr int SEGMENT_HEIGHT = 26;
 constexpr int PAD_X = 8;
 constexpr sync::Decision ORDER[] = {sync::Decision::Mine, sync::Decision::Both, sync::Decision::Theirs};
@@ -49,7 +51,7 @@ BlockChoiceList::BlockChoiceList(QWidget* parent) : QAbstractScrollArea(parent)
     setAccessibleName(QStringLiteral("Blocks"));
     viewport()->setMouseTracking(true);
     // The choices never clip: the merged pane is at least this wide.
-    setMinimumWidth(LABEL_WIDTH + 3 * SEGMENT_WIDTH + 2 * PAD_X);
+    setMinimumWidth(LABEL_WIDTH + 3 * SEGMENT_MIN_WIDTH + 2 * PAD_X);
     viewport()->setAutoFillBackground(false);
 }
 
@@ -91,13 +93,15 @@ void BlockChoiceList::setFonts(const QFont& label, const QFont& button)
 QSize BlockChoiceList::sizeHint() const
 {
     const int rows = std::min(int(m_choices.size()), VISIBLE_ROWS);
-    return {LABEL_WIDTH + 3 * SEGMENT_WIDTH + 2 * PAD_X, rows * ROW_HEIGHT};
+    return {LABEL_WIDTH + 3 * SEGMENT_MAX_WIDTH + 2 * PAD_X, rows * ROW_HEIGHT};
 }
 
 QRect BlockChoiceList::segmentRect(int row, int segment) const
 {
+    const int width =
+        std::clamp((viewport()->width() - 2 * PAD_X - LABEL_WIDTH) / 3, SEGMENT_MIN_WIDTH, SEGMENT_MAX_WIDTH);
     const int y = row * ROW_HEIGHT + (ROW_HEIGHT - SEGMENT_HEIGHT) / 2;
-    return {PAD_X + LABEL_WIDTH + segment * SEGMENT_WIDTH, y, SEGMENT_WIDTH, SEGMENT_HEIGHT};
+    return {PAD_X + LABEL_WIDTH + segment * width, y, width, SEGMENT_HEIGHT};
 }
 
 QRect BlockChoiceList::choiceRect(int row, sync::Decision decision)

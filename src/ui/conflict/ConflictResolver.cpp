@@ -64,7 +64,8 @@ ConflictResolver::ConflictResolver(editing::EntryPipelineContext context, std::f
       m_keepMine(actionButton(QStringLiteral("Keep mine"), this)),
       m_useRemote(actionButton(QStringLiteral("Use remote"), this)),
       m_yours(new HunkPaneView(HunkPaneView::Side::Mine)), m_theirs(new HunkPaneView(HunkPaneView::Side::Theirs)),
-      m_blocks(new BlockChoiceList), m_mergedField(new MergedTextField), m_body(new QBoxLayout(QBoxLayout::LeftToRight))
+      m_blocks(new BlockChoiceList), m_mergedField(new MergedTextField),
+      m_buttons(new QBoxLayout(QBoxLayout::LeftToRight)), m_body(new QBoxLayout(QBoxLayout::LeftToRight))
 {
     setAccessibleName(QStringLiteral("Resolve conflict"));
     setAttribute(Qt::WA_StyledBackground);
@@ -100,18 +101,17 @@ ConflictResolver::ConflictResolver(editing::EntryPipelineContext context, std::f
     titleRow->addWidget(m_icon);
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(m_saveMerged);
-    buttons->addWidget(m_keepMine);
-    buttons->addWidget(m_useRemote);
-    buttons->addStretch(1);
+    m_buttons->setSpacing(8);
+    m_buttons->addWidget(m_saveMerged);
+    m_buttons->addWidget(m_keepMine);
+    m_buttons->addWidget(m_useRemote);
+    m_buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
     layout->addLayout(titleRow);
     layout->addWidget(m_subtitle);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttons);
     layout->addSpacing(4);
     layout->addLayout(m_body, 1);
 
@@ -307,6 +307,16 @@ void ConflictResolver::showEvent(QShowEvent* event)
     updateLayout();
 }
 
+void ConflictResolver::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow pane puts the three buttons under one another rather than clipping their texts.
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = m_saveMerged->sizeHint().width() + m_keepMine->sizeHint().width() +
+                       m_useRemote->sizeHint().width() + 2 * m_buttons->spacing() + margins.left() + margins.right();
+    m_buttons->setDirection(width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
 bool ConflictResolver::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
@@ -323,6 +333,9 @@ void ConflictResolver::updateLayout()
         return;
     m_sideBySide = sideBySide;
     m_body->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Stacked panes sit in a narrow window: less frame around them.
+    const int margin = sideBySide ? 24 : 16;
+    layout()->setContentsMargins(margin, sideBySide ? 20 : 14, margin, sideBySide ? 20 : 14);
     for (PaneSection* section : {m_yoursSection, m_theirsSection}) {
         section->setCollapsible(!sideBySide);
         m_body->setStretchFactor(section, 1);

@@ -62,6 +62,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Sides;
@@ -94,6 +95,7 @@ private:
     PaneSection* m_yoursSection;
     PaneSection* m_mergedSection;
     PaneSection* m_theirsSection;
+    QBoxLayout* m_buttons;
     QBoxLayout* m_body;
 };
 

@@ -151,7 +151,8 @@ TEST_F(ConflictScreenTest, EachResolutionReachesTheServerAndTheOtherDevice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         const QString id = conflictThroughServer(u"x\ny\n"_s, u"x\nz\n"_s);
-        EXPECT_EQ(run->session->app.conflictCount(), 1);
+        // The store counts it once the run that found it has ended.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.conflictCount() == 1; }, 10000));
         ConflictResolver* resolver = open(id);
         EXPECT_EQ(subtitle(resolver),
                   u"1 block differ. Pick how to resolve each — or edit the merged result directly."_s);
@@ -262,6 +263,9 @@ TEST_F(ConflictScreenTest, PanesStandSideBySideFrom900UnitsAndStackBelow)
     for (const auto width : {1200, 800}) {
         window.resize(width, 780);
         ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->isSideBySide() == (width >= 900); }, 5000));
+        // However narrow, no button text is cut off.
+        for (QPushButton* button : resolver->findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         for (const auto mode : {shell::ThemePreference::Light, shell::ThemePreference::Dark}) {
             run->app->theme().state().setThemeMode(mode);
             QTest::qWait(100);
