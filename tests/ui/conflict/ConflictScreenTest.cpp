@@ -280,6 +280,7 @@ TEST_F(ConflictScreenTest, PanesStandSideBySideFrom900UnitsAndStackBelow)
     QTest::mouseClick(yours->header(), Qt::LeftButton);
     EXPECT_EQ(yours->header()->text(), u"▸ Yours"_s);
     EXPECT_FALSE(yours->content()->isVisible());
+    QTest::qWait(50); // the layout settles before the picture
     window.grab().save(test::artifactPath(u"conflict-stacked-folded-light.png"_s));
     QTest::mouseClick(yours->header(), Qt::LeftButton);
     EXPECT_TRUE(yours->content()->isVisible());
