@@ -14,7 +14,7 @@
 #include "core/crypto/MasterKey.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/Location.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/EntrySave.h"

@@ -2,6 +2,7 @@
 
 #include "core/bridge/Connection.h"
 #include "core/common/Error.h"
+#include "core/editing/ConflictFollowUp.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
 #include "core/store/EntryBody.h"
@@ -263,7 +264,7 @@ QCoro::Task<void> ConflictResolver::resolve(sync::Resolution resolution)
     m_ctx.changes.publish(id);
     m_ctx.app.bumpTagVersion();
     Q_EMIT resolved({*before, sync::resolutionMessage(resolution)});
-    auto following = sync::followUpResolution(m_ctx.localDb, m_ctx.app, m_ctx.observers, m_reload);
+    auto following = editing::followUpResolution(m_ctx.localDb, m_ctx.app, m_ctx.observers, m_reload);
     co_await following;
 }
 
@@ -280,7 +281,7 @@ QCoro::Task<void> ConflictResolver::undo(ConflictUndo undo)
             sync::undoResolution(c, before, key ? key->view() : QByteArrayView());
         });
         co_await restoring;
-        auto counting = sync::recountConflicts(m_ctx.localDb, m_ctx.app);
+        auto counting = editing::recountConflicts(m_ctx.localDb, m_ctx.app);
         co_await counting;
     } catch (const std::exception& e) {
         qWarning() << "Conflict undo failed:" << errorMessage(e);

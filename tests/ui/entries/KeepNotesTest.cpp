@@ -7,7 +7,7 @@
 #include "core/bridge/Connection.h"
 #include "core/editing/EntryPipeline.h"
 #include "core/keys/MasterKeySetup.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "host/QuitSignals.h"

@@ -1,6 +1,7 @@
 #include "core/sync/ConflictResolution.h"
 
 #include "core/crypto/Envelope.h"
+#include "core/editing/ConflictFollowUp.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SyncBookkeeping.h"
@@ -115,7 +116,7 @@ TEST_F(ConflictResolutionTest, FollowUpRecountsThenReloadsThenSyncs)
     EntryObservers observers;
     observers.setSyncTrigger([&] { steps << u"sync"_s; });
     const auto followUp = [&] {
-        await(followUpResolution(localDb, app, observers, [&] { steps << u"reload"_s; }));
+        await(editing::followUpResolution(localDb, app, observers, [&] { steps << u"reload"_s; }));
     };
 
     resolve(first, Resolution::KeepMine);
@@ -130,7 +131,7 @@ TEST_F(ConflictResolutionTest, FollowUpRecountsThenReloadsThenSyncs)
     EXPECT_EQ(app.syncStatus(), u"idle"_s);
 
     app.setSyncStatus(u"offline"_s);
-    EXPECT_EQ(await(recountConflicts(localDb, app)), 0);
+    EXPECT_EQ(await(editing::recountConflicts(localDb, app)), 0);
     EXPECT_EQ(app.syncStatus(), u"offline"_s);
 }
 
