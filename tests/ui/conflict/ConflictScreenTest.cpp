@@ -263,9 +263,15 @@ TEST_F(ConflictScreenTest, PanesStandSideBySideFrom900UnitsAndStackBelow)
     for (const auto width : {1200, 800}) {
         window.resize(width, 780);
         ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->isSideBySide() == (width >= 900); }, 5000));
-        // However narrow, no button text is cut off.
-        for (QPushButton* button : resolver->findChildren<QPushButton*>())
-            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        // However narrow, no button text is cut off (once the layout has settled).
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QPushButton* button : resolver->findChildren<QPushButton*>())
+                    if (button->width() < button->sizeHint().width())
+                        return false;
+                return true;
+            },
+            5000));
         for (const auto mode : {shell::ThemePreference::Light, shell::ThemePreference::Dark}) {
             run->app->theme().state().setThemeMode(mode);
             QTest::qWait(100);
