@@ -8,6 +8,7 @@
 #include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
 #include "ui/auth/ActivityIndicator.h"
+#include "ui/conflict/ConflictResolver.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorView.h"
 #include "ui/entry/IconPicker.h"
@@ -77,7 +78,9 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_pipeline(context),
       m_actions(context.localDb, context.app, context.changes, context.clock), m_states(new QStackedLayout),
       m_empty(new QWidget(this)), m_loadingPage(new QWidget(this)), m_notFound(new QWidget(this)),
-      m_content(new QWidget(this)), m_toolbar(new QWidget(m_content)), m_restore(new QToolButton(m_toolbar)),
+      m_content(new QWidget(this)),
+      m_resolver(new ConflictResolver(context, [this] { m_pipeline.reload(); }, this)),
+      m_undoBar(new ConflictUndoBar(context.timers, m_content)), m_toolbar(new QWidget(m_content)), m_restore(new QToolButton(m_toolbar)),
       m_deleteForever(new QToolButton(m_toolbar)), m_column(new QWidget(m_content)),
       m_dateHeader(new QLabel(m_column))
 {
@@ -127,6 +130,7 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
     contentLayout->addWidget(m_toolbar);
+    contentLayout->addWidget(m_undoBar);
     auto* centred = new QHBoxLayout;
     centred->addStretch(0);
     centred->addWidget(m_column, 1);
@@ -137,6 +141,10 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     m_states->addWidget(m_loadingPage);
     m_states->addWidget(m_notFound);
     m_states->addWidget(m_content);
+    m_states->addWidget(m_resolver);
+    connect(m_resolver, &ConflictResolver::resolved, m_undoBar, &ConflictUndoBar::offer);
+    connect(m_undoBar, &ConflictUndoBar::undoRequested, m_resolver,
+            [this](const ConflictUndo& undo) { m_resolver->undo(undo); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_states);
@@ -191,6 +199,7 @@ void MainPanel::setLocation(const shell::Location& location)
         if (m_editor)
             m_editor->reactiveEditor()->flushUpdate();
         dropEditor();
+        m_undoBar->dismiss();
         m_pipeline.open(wanted);
     } else if (wasReadOnly != readOnly() && m_editor) {
         rebuildEditor(false);
@@ -220,11 +229,15 @@ void MainPanel::showState()
         page = m_loadingPage;
     else if (!m_pipeline.entry())
         page = m_notFound;
+    else if (m_pipeline.entry()->syncStatus == store::SYNC_CONFLICT)
+        page = m_resolver;
     m_states->setCurrentWidget(page);
     const bool trash = readOnly();
     m_toolbar->setVisible(page == m_content && trash);
     if (page != m_content) {
         dropEditor();
+        if (page == m_resolver)
+            m_resolver->setEntry(*m_pipeline.entry());
         return;
     }
     const store::EntryRecord& entry = *m_pipeline.entry();
@@ -455,13 +468,14 @@ void MainPanel::restyle()
     setPalette(p);
     m_dateHeader->setFont(ThemeService::currentUiFont(13, 600));
     m_dateHeader->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
+    m_undoBar->restyle();
     m_restore->setFont(ThemeService::currentUiFont(13, 600));
     m_restore->setStyleSheet(
         u"QToolButton { color: %1; background: %2; border-radius: 8px; padding: 6px 12px; }"_s.arg(
             c.accent.name(), c.accentLight.name()));
     m_deleteForever->setIcon(featherIcon(u"trash-2"_s, c.destructive, 18));
     for (QLabel* label : findChildren<QLabel*>())
-        if (label != m_dateHeader)
+        if (label != m_dateHeader && !m_resolver->isAncestorOf(label) && !m_undoBar->isAncestorOf(label))
             label->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
 }
 

@@ -16,8 +16,12 @@ class QToolButton;
 
 namespace penlet::ui {
 
+class ConflictResolver;
+class ConflictUndoBar;
+
 // The right-hand pane: the selected entry in the editor, with its empty, loading and not-found
-// states, the trash toolbar, the content column and the date header of journal entries.
+// states, the trash toolbar, the content column and the date header of journal entries; an entry
+// in conflict shows the conflict resolver instead of the editor.
 class MainPanel : public QWidget
 {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
     MenuItems prependedMenuItems();
     MenuItems appendedMenuItems();
     QWidget* toolbar() const { return m_toolbar; }
+    ConflictResolver* conflictResolver() const { return m_resolver; }
+    ConflictUndoBar* conflictUndoBar() const { return m_undoBar; }
 
 Q_SIGNALS:
     void locationRequested(const shell::Location& location);
@@ -80,6 +86,8 @@ private:
     QWidget* m_loadingPage;
     QWidget* m_notFound;
     QWidget* m_content;
+    ConflictResolver* m_resolver;
+    ConflictUndoBar* m_undoBar;
     QWidget* m_toolbar;
     QToolButton* m_restore;
     QToolButton* m_deleteForever;
