@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace penlet::ui {
 
+class JournalDocHeader;
+
 // The right-hand pane: the selected entry in the editor, with its empty, loading and not-found
 // states, the trash toolbar, the content column and the date header of journal entries.
 class MainPanel : public QWidget
@@ -40,6 +42,7 @@ public:
     MenuItems prependedMenuItems();
     MenuItems appendedMenuItems();
     QWidget* toolbar() const { return m_toolbar; }
+    JournalDocHeader* dateHeader() const { return m_dateHeader; }
 
 Q_SIGNALS:
     void locationRequested(const shell::Location& location);
@@ -70,6 +73,8 @@ private:
     QCoro::Task<void> restore();
     QCoro::Task<void> deleteForever();
     void changeIcon();
+    void editDate();
+    QCoro::Task<void> saveDate(QString id, QString date);
 
     editing::EntryPipelineContext m_ctx;
     editing::EntryPipeline m_pipeline;
@@ -84,7 +89,7 @@ private:
     QToolButton* m_restore;
     QToolButton* m_deleteForever;
     QWidget* m_column;
-    QLabel* m_dateHeader;
+    JournalDocHeader* m_dateHeader;
     QPointer<editor::Editor> m_editor;
     EditorShape m_shape;
 };

@@ -584,7 +584,9 @@ void RootFrame::placeEntryPanes()
     MainPanel* panel = m_wide->mainPanel();
     if (!list)
         return;
-    if (m_stack->currentWidget() == m_narrow)
+    const bool narrow = m_stack->currentWidget() == m_narrow;
+    list->setNarrow(narrow);
+    if (narrow)
         m_narrow->showEntries(list, panel, !shell::selectedEntryId(m_location).isEmpty());
     else
         m_wide->reclaimEntries();
