@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::bench {
 
-void addStartupCorpus(const QString& folder, int entries, QByteArrayView key, int noteEvery, double hoursApart)
+void addStartupCorpus(const QString& folder, int entries, QByteArrayView key, int noteEvery,
+                      double hoursApart)
 {
     auto db = bridge::Connection::open(QDir(folder).filePath(u"penlet.db"_s));
     store::runMigrations(*db);

@@ -54,7 +54,7 @@ struct JournalEntryDay
     QString day;
 };
 QList<JournalEntryDay> getJournalEntryDaysInRange(bridge::Connection& db, const QString& firstDay,
-                                                 const QString& lastDay);
+                                                  const QString& lastDay);
 // Today's journal entry by the UTC calendar day (as SQLite's date() reads it), created when missing.
 EntryRecord getOrCreateTodayEntry(bridge::Connection& db, const Clock& clock, QByteArrayView key);
 

@@ -46,15 +46,16 @@ std::optional<EntryRecord> getEntryByDate(bridge::Connection& db, const QString&
 }
 
 QList<JournalEntryDay> getJournalEntryDaysInRange(bridge::Connection& db, const QString& firstDay,
-                                                 const QString& lastDay)
+                                                  const QString& lastDay)
 {
     const auto first = localMidnight(firstDay);
     const auto last = localMidnight(lastDay);
     if (!first || !last)
         return {};
-    const auto rows = db.all(u"SELECT id, date FROM entries WHERE deleted_at IS NULL AND entry_type = 'journal' "
-                             "AND date BETWEEN ? AND ?"_s,
-                             {isoShifted(*first, -24), isoShifted(*last, 48)});
+    const auto rows =
+        db.all(u"SELECT id, date FROM entries WHERE deleted_at IS NULL AND entry_type = 'journal' "
+               "AND date BETWEEN ? AND ?"_s,
+               {isoShifted(*first, -24), isoShifted(*last, 48)});
     QList<JournalEntryDay> days;
     for (const auto& row : rows) {
         const auto key = entries::toLocalDateKey(row.value(u"date"_s).toString());

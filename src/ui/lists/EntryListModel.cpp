@@ -52,7 +52,8 @@ const EntryListItem& EntryListModel::itemFor(const lists::ListRow& row, const QD
     auto it = m_cache.find(row.entry.id);
     if (it == m_cache.end() || it->updatedAt != row.entry.updatedAt ||
         it->item.pinned != row.entry.isPinned()) {
-        Cached cached{row.entry.updatedAt, itemOf(row, now, m_cards ? entries::CARD_TEXT_LIMITS : entries::LIST_ROW_TEXT_LIMITS),
+        Cached cached{row.entry.updatedAt,
+                      itemOf(row, now, m_cards ? entries::CARD_TEXT_LIMITS : entries::LIST_ROW_TEXT_LIMITS),
                       row.entry.date ? entries::monthGroupLabel(*row.entry.date) : QString()};
         it = m_cache.insert(row.entry.id, std::move(cached));
     }

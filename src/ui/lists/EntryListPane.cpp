@@ -298,8 +298,8 @@ void EntryListPane::onLoaderChanged()
 
 bool EntryListPane::showsCalendar() const
 {
-    return !m_narrow && shell::sectionOf(m_location.path) == shell::Section::Journal
-           && shell::viewMode(m_location) == u"calendar";
+    return !m_narrow && shell::sectionOf(m_location.path) == shell::Section::Journal &&
+           shell::viewMode(m_location) == u"calendar";
 }
 
 void EntryListPane::setNarrow(bool narrow)
