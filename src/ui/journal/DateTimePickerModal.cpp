@@ -9,9 +9,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,9 +82,9 @@ DateTimePickerModal* DateTimePickerModal::open(QWidget* window, const QString& e
 
 DateTimePickerModal::DateTimePickerModal(QWidget* window, const QString& entryDate, const Clock& clock,
                                          SaveHandler onSave, CancelHandler onCancel)
-    : QWidget(window), m_clock(clock), m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel)),
-      m_value(journal::startingValue(entryDate, clock.now())),
-      m_month(journal::CalendarMonth::of(m_value.date())), m_panel(new QWidget(this)),
+    : ModalCard(window, u"Close date picker"_s), m_clock(clock), m_onSave(std::move(onSave)),
+      m_onCancel(std::move(onCancel)), m_value(journal::startingValue(entryDate, clock.now())),
+      m_month(journal::CalendarMonth::of(m_value.date())), m_panel(panel()),
       m_title(new QLabel(u"Edit date & time"_s, m_panel)), m_header(new MonthHeader(15, m_panel)),
       m_timeLabel(new QLabel(u"Time:"_s, m_panel)), m_time(plainButton(QString(), u"Time"_s, m_panel)),
       m_am(plainButton(u"AM"_s, u"AM"_s, m_panel)), m_pm(plainButton(u"PM"_s, u"PM"_s, m_panel)),
@@ -94,12 +92,6 @@ DateTimePickerModal::DateTimePickerModal(QWidget* window, const QString& entryDa
       m_cancel(plainButton(u"Cancel"_s, u"Cancel"_s, m_panel)),
       m_save(plainButton(u"Save"_s, u"Save date"_s, m_panel))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(u"Close date picker"_s);
-    setFocusPolicy(Qt::StrongFocus);
-    setGeometry(window->rect());
-    window->installEventFilter(this);
-
     m_panel->setObjectName(u"dateTimePanel"_s);
     m_panel->setAttribute(Qt::WA_StyledBackground);
     m_panel->setAccessibleName(u"Edit date & time"_s);
@@ -295,36 +287,6 @@ void DateTimePickerModal::finish()
     m_onSave = nullptr;
     m_onCancel = nullptr;
     close();
-}
-
-void DateTimePickerModal::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 102));
-}
-
-void DateTimePickerModal::mousePressEvent(QMouseEvent* event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        cancel();
-}
-
-void DateTimePickerModal::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        cancel();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool DateTimePickerModal::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        placePanel();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace penlet::ui

@@ -2,9 +2,10 @@
 
 #include "core/journal/CalendarMonth.h"
 
+#include "ui/common/ModalCard.h"
+
 #include <QDateTime>
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
@@ -23,7 +24,7 @@ class MonthHeader;
 // "Edit date & time": a modal card over a dimmed backdrop with a six-week day grid, a 12-hour
 // time list in 5-minute steps, AM/PM and "Today". The working value starts from the entry's date
 // (or now); "Save" hands it on as a UTC ISO instant, "Cancel", the backdrop and Escape drop it.
-class DateTimePickerModal : public QWidget
+class DateTimePickerModal : public ModalCard
 {
     Q_OBJECT
 
@@ -38,17 +39,14 @@ public:
     const QDateTime& value() const { return m_value; }
     journal::CalendarMonth shownMonth() const { return m_month; }
     bool timeListOpen() const { return m_timeOpen; }
-    QWidget* panel() const { return m_panel; }
     const QList<DayCell*>& dayCells() const { return m_cells; }
 
     void save();
     void cancel();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dismiss() override { cancel(); }
+    void placePanel() override;
 
 private:
     DateTimePickerModal(QWidget* window, const QString& entryDate, const Clock& clock, SaveHandler onSave,
@@ -57,7 +55,6 @@ private:
     void setValue(const QDateTime& value, bool showItsMonth);
     void refresh();
     void restyle();
-    void placePanel();
     void finish();
 
     const Clock& m_clock;
@@ -67,7 +64,7 @@ private:
     journal::CalendarMonth m_month;
     bool m_timeOpen = false;
 
-    QWidget* m_panel;
+    QWidget* m_panel; // the card
     QLabel* m_title;
     MonthHeader* m_header;
     QList<DayCell*> m_cells;

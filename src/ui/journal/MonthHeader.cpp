@@ -1,5 +1,6 @@
 #include "ui/journal/MonthHeader.h"
 
+#include "ui/common/GlyphButton.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
@@ -11,25 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::ui {
 
-namespace {
-
-QToolButton* stepButton(const QString& glyph, const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(18, 18));
-    button->setProperty("glyph", glyph);
-    return button;
-}
-
-} // namespace
-
 MonthHeader::MonthHeader(int labelPixelSize, QWidget* parent)
-    : QWidget(parent), m_previous(stepButton(u"chevron-left"_s, u"Previous month"_s, this)),
-      m_label(new QLabel(this)), m_next(stepButton(u"chevron-right"_s, u"Next month"_s, this)),
+    : QWidget(parent), m_previous(glyphButton(u"chevron-left"_s, u"Previous month"_s, this)),
+      m_label(new QLabel(this)), m_next(glyphButton(u"chevron-right"_s, u"Next month"_s, this)),
       m_labelPixelSize(labelPixelSize)
 {
     auto* row = new QHBoxLayout(this);

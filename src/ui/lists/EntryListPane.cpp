@@ -9,6 +9,7 @@
 #include "core/shell/UserRequests.h"
 #include "ui/auth/ActivityIndicator.h"
 #include "ui/common/ContextMenu.h"
+#include "ui/common/GlyphButton.h"
 #include "ui/common/MenuItem.h"
 #include "ui/entry/IconPicker.h"
 #include "ui/journal/JournalCalendarView.h"
@@ -46,18 +47,6 @@ QHash<QString, int>& scrollMemory()
 {
     static QHash<QString, int> offsets;
     return offsets;
-}
-
-QToolButton* headerButton(const QString& glyph, const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(18, 18));
-    button->setProperty("glyph", glyph);
-    return button;
 }
 
 QToolButton* textButton(const QString& text, QWidget* parent)
@@ -110,10 +99,10 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
       m_emptyPage(new QWidget(this)), m_emptyTitle(new QLabel(m_emptyPage)),
       m_emptyHint(new QLabel(m_emptyPage)), m_title(new QLabel(this)), m_count(new QLabel(this)),
       m_selectAll(textButton(u"Select all"_s, this)), m_cancelBulk(textButton(u"Cancel"_s, this)),
-      m_newEntry(headerButton(u"edit-3"_s, u"New note"_s, this)),
-      m_collapse(headerButton(u"chevron-left"_s, u"Collapse list"_s, this)),
-      m_listToggle(headerButton(u"list"_s, u"List view"_s, this)),
-      m_calendarToggle(headerButton(u"calendar"_s, u"Calendar view"_s, this)),
+      m_newEntry(glyphButton(u"edit-3"_s, u"New note"_s, this)),
+      m_collapse(glyphButton(u"chevron-left"_s, u"Collapse list"_s, this)),
+      m_listToggle(glyphButton(u"list"_s, u"List view"_s, this)),
+      m_calendarToggle(glyphButton(u"calendar"_s, u"Calendar view"_s, this)),
       m_moreSpinner(new ActivityIndicator(18, this)), m_rename(new QLineEdit(m_view->viewport()))
 {
     setAccessibleName(u"Entry list"_s);
