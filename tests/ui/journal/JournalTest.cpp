@@ -108,7 +108,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    DateTimePickerModal* modal() { return window.findChild<DateTimePickerModal*>(); }
+    // The open dialog; a closed one is hidden until it is deleted.
+    DateTimePickerModal* modal()
+    {
+        for (DateTimePickerModal* m : window.findChildren<DateTimePickerModal*>())
+            if (m->isVisible())
+                return m;
+        return nullptr;
+    }
 
     void click(QWidget* w)
     {
@@ -271,6 +278,27 @@ TEST_F(JournalTest, AnEntryInTheTrashShowsItsDateWithoutTheButton)
     const int plainWidth = pill->sizeHint().width();
     pill->setPressable(true);
     EXPECT_GT(pill->sizeHint().width(), plainWidth);
+}
+
+TEST_F(JournalTest, TheNarrowJournalListsCardsWithoutTheCalendar)
+{
+    const QString title = u"A walk along the river that took the whole of a long afternoon"_s; // 64
+    add(localAt(2024, 5, 2, 9, 0), u"# "_s + title + u"\nThe water was high."_s);
+    add(localAt(2024, 5, 3, 9, 0));
+    pane->setNarrow(true);
+    show(shell::Location::parse(u"/journal?view=calendar"_s));
+    EXPECT_FALSE(pane->showsCalendar());
+    EXPECT_EQ(named<QToolButton>(pane, u"Calendar view"_s), nullptr);
+    EXPECT_EQ(named<QToolButton>(pane, u"Collapse list"_s), nullptr);
+    EXPECT_NE(named<QToolButton>(pane, u"New journal entry"_s), nullptr);
+    EXPECT_EQ(pane->headerTitle(), u"Journal"_s);
+    // Cards cut titles after 80 characters, rows after 60.
+    const int walk = pane->model()->rowCount() - 1;
+    EXPECT_EQ(pane->model()->item(walk).title, title);
+    pane->grab().save(test::artifactPath(u"journal-narrow-cards-light.png"_s));
+    pane->setNarrow(false);
+    EXPECT_EQ(pane->model()->item(walk).title, title.left(60) + u"..."_s);
+    EXPECT_TRUE(pane->showsCalendar());
 }
 
 // The calendar and the date dialog in a light and a dark theme, for people to look at.
