@@ -149,7 +149,7 @@ TEST_F(JournalTest, TheCalendarKeepsItsMonthInTheNavigationStateAndWrapsYears)
     show(shell::Location::parse(u"/notes"_s));
     show(shell::Location::parse(u"/journal?view=calendar"_s));
     EXPECT_EQ(grid()->header()->label(), u"June 2024"_s);
-    EXPECT_EQ(grid()->cells().size(), 42); // Saturday the 1st, 30 days: six rows
+    EXPECT_EQ(grid()->cells().size(), 35); // Saturday the 1st, 30 days: five rows
 
     navigation.setCalendarMonth(2024, 11);
     click(grid()->header()->nextButton());
@@ -157,6 +157,9 @@ TEST_F(JournalTest, TheCalendarKeepsItsMonthInTheNavigationStateAndWrapsYears)
     click(grid()->header()->previousButton());
     click(grid()->header()->previousButton());
     EXPECT_EQ(grid()->header()->label(), u"November 2024"_s);
+    navigation.setCalendarMonth(2025, 2);
+    EXPECT_EQ(grid()->cells().size(), 42); // Saturday the 1st, 31 days: six rows
+    EXPECT_TRUE(grid()->cells().last()->isVisible());
 
     click(named<QToolButton>(pane, u"List view"_s));
     EXPECT_EQ(current.toString(), u"/journal"_s);
@@ -210,7 +213,10 @@ TEST_F(JournalTest, TheDateDialogMovesTheEntryInTheListAndTheCalendar)
     EXPECT_EQ(pill->text(), entries::formatEntryDateTime(localAt(2024, 5, 14, 23, 58), u"verbose-12h"));
     EXPECT_EQ(pill->text(), u"Tuesday, May 14, 2024 \u00B7 11:58 PM"_s);
     EXPECT_EQ(pill->accessibleName(), u"Edit date and time"_s);
-    EXPECT_EQ(pane->model()->item(0).id, other);
+    const auto above = [&](const QString& a, const QString& b) {
+        return pane->model()->rowOfEntry(a) < pane->model()->rowOfEntry(b);
+    };
+    EXPECT_TRUE(above(other, moved));
 
     click(pill);
     DateTimePickerModal* dialog = modal();
@@ -247,7 +253,7 @@ TEST_F(JournalTest, TheDateDialogMovesTheEntryInTheListAndTheCalendar)
     const QString saved = localAt(2024, 6, 9, 12, 30);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row(moved).date == saved; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill->text().startsWith(u"Sunday, June 9, 2024"_s); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->model()->item(0).id == moved; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return above(moved, other); }, 5000));
 
     // Cancel keeps the date; the calendar shows the new day.
     click(pill);
