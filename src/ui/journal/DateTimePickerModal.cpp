@@ -51,8 +51,9 @@ QWidget* timeColumn(QLabel* title, const QList<QToolButton*>& items, QWidget* pa
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(148);
+    scroll->setObjectName(u"timeColumn"_s);
     auto* list = new QWidget(scroll);
-    list->setAttribute(Qt::WA_TranslucentBackground);
+    list->setObjectName(u"timeColumnList"_s);
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(2);
@@ -66,6 +67,17 @@ QWidget* timeColumn(QLabel* title, const QList<QToolButton*>& items, QWidget* pa
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);
     return column;
+}
+
+// Scrolls the column that holds `item` so that the item shows.
+void revealInColumn(QWidget* item)
+{
+    for (QWidget* w = item->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            scroll->ensureWidgetVisible(item, 0, 30);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -146,6 +158,13 @@ DateTimePickerModal::DateTimePickerModal(QWidget* window, const QString& entryDa
         m_timeOpen = !m_timeOpen;
         refresh();
         placePanel();
+        if (m_timeOpen) {
+            // The marked hour and minute show without scrolling.
+            for (const QList<QToolButton*>* column : {&m_hours, &m_minutes})
+                for (QToolButton* item : *column)
+                    if (item->isChecked())
+                        revealInColumn(item);
+        }
     });
     connect(m_am, &QToolButton::clicked, this,
             [this] { setValue(journal::withHalf(m_value, false), false); });
@@ -227,12 +246,13 @@ void DateTimePickerModal::refresh()
 void DateTimePickerModal::restyle()
 {
     const UiColors c = ThemeService::currentColors();
-    m_panel->setStyleSheet(u"#dateTimePanel { background: %1; border: 1px solid %2; border-radius: 14px; }"
-                           "QToolButton { color: %3; border: none; border-radius: 6px; padding: 4px 8px; }"
-                           "QToolButton:checked { background: %4; color: %5; }"
-                           "QToolButton:hover { background: %4; }"_s.arg(c.surface.name(), c.border.name(),
-                                                                         c.text.name(), c.accentLight.name(),
-                                                                         c.accent.name()));
+    m_panel->setStyleSheet(
+        u"#dateTimePanel { background: %1; border: 1px solid %2; border-radius: 14px; }"
+        "QToolButton { color: %3; border: none; border-radius: 6px; padding: 4px 8px; }"
+        "QToolButton:checked { background: %4; color: %5; }"
+        "QToolButton:hover { background: %4; }"
+        "#timeColumn, #timeColumn > QWidget, #timeColumnList { background: transparent; }"_s.arg(
+            c.surface.name(), c.border.name(), c.text.name(), c.accentLight.name(), c.accent.name()));
     m_title->setFont(ThemeService::currentUiFont(16, 600));
     m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
     m_timeLabel->setFont(ThemeService::currentUiFont(13, 500));

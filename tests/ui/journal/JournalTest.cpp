@@ -319,7 +319,9 @@ TEST_F(JournalTest, Screenshots)
         show(shell::Location::parse(u"/journal?view=calendar&id="_s + open));
         settleCalendar();
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->dateHeader()->isVisible(); }, 5000));
-        QTest::qWait(50);
+        EXPECT_TRUE(cell(u"3 May 2024"_s)->marks().dot);
+        EXPECT_TRUE(cell(u"21 May 2024"_s)->marks().dot);
+        QTest::qWait(MainPanel::FADE_MS + 100); // the editor fades in
         window.grab().save(test::artifactPath(u"journal-calendar-%1.png"_s.arg(mode)));
         click(panel->dateHeader());
         ASSERT_NE(modal(), nullptr);
