@@ -13,7 +13,7 @@
 #include "core/crypto/MasterKey.h"
 #include "core/entries/EntryDates.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/NavigationState.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
