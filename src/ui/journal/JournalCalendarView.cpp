@@ -20,9 +20,12 @@ JournalCalendarView::JournalCalendarView(editing::EntryPipelineContext context, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_grid);
-    m_dates.setMonth(m_grid->month());
+    // Connected before the first read: a read the database answers at once completes inside
+    // setMonth, before this constructor would otherwise be listening.
     connect(&m_dates, &journal::JournalDates::changed, this,
             [this] { m_grid->setDatesWithEntries(m_dates.datesWithEntries()); });
+    m_dates.setMonth(m_grid->month());
+    m_grid->setDatesWithEntries(m_dates.datesWithEntries());
     connect(m_grid, &CalendarGrid::monthChangeRequested, this, [this](journal::CalendarMonth month) {
         if (m_navigation)
             m_navigation->setCalendarMonth(month.year, month.month);
