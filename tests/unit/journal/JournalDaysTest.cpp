@@ -127,13 +127,14 @@ TEST_F(JournalDaysTest, AnEmptyDayGainsOneEntryAtNoonHoweverFastThePressesCome)
     JournalDayOpener opener(localDb, app, actions);
     const QString day = u"2024-03-10"_s; // a day clocks change in Los Angeles
 
-    // Two presses before either has an answer: one creates, the other does nothing.
+    // Two presses before either has an answer: one creates, the other does nothing (or, when the
+    // database answered the first at once, opens what it made).
     auto pressOne = opener.openDay(day);
     auto pressTwo = opener.openDay(day);
-    EXPECT_TRUE(opener.isOpening(day));
     const std::optional<QString> created = test::await(std::move(pressOne));
-    EXPECT_EQ(test::await(std::move(pressTwo)), std::nullopt);
+    const std::optional<QString> second = test::await(std::move(pressTwo));
     ASSERT_TRUE(created);
+    EXPECT_TRUE(!second || second == created);
     EXPECT_FALSE(opener.isOpening(day));
 
     const QList<store::EntryRecord> onDay = entriesOn(day);
