@@ -79,14 +79,15 @@ QCoro::Task<QString> EntryActions::createNote(QString tag)
     co_return ids.first();
 }
 
-QCoro::Task<QString> EntryActions::createJournalEntry()
+QCoro::Task<QString> EntryActions::createJournalEntry(QString date)
 {
     const auto key = requireKey(m_app);
     const Clock* clock = &m_clock;
     auto writing = write(
-        [clock, key](bridge::Connection& c) {
-            const store::EntryRecord entry = store::createEntry(
-                c, *clock, nowIso(*clock), store::ENTRY_TYPE_JOURNAL.toString(), key->view());
+        [clock, key, date](bridge::Connection& c) {
+            const store::EntryRecord entry =
+                store::createEntry(c, *clock, date.isEmpty() ? nowIso(*clock) : date,
+                                   store::ENTRY_TYPE_JOURNAL.toString(), key->view());
             store::updateEntryTags(c, entry.id, {});
             return QStringList{entry.id};
         },

@@ -18,6 +18,7 @@ namespace penlet::ui {
 
 class ConflictResolver;
 class ConflictUndoBar;
+class JournalDocHeader;
 
 // The right-hand pane: the selected entry in the editor, with its empty, loading and not-found
 // states, the trash toolbar, the content column and the date header of journal entries; an entry
@@ -46,6 +47,7 @@ public:
     QWidget* toolbar() const { return m_toolbar; }
     ConflictResolver* conflictResolver() const { return m_resolver; }
     ConflictUndoBar* conflictUndoBar() const { return m_undoBar; }
+    JournalDocHeader* dateHeader() const { return m_dateHeader; }
 
 Q_SIGNALS:
     void locationRequested(const shell::Location& location);
@@ -76,6 +78,8 @@ private:
     QCoro::Task<void> restore();
     QCoro::Task<void> deleteForever();
     void changeIcon();
+    void editDate();
+    QCoro::Task<void> saveDate(QString id, QString date);
 
     editing::EntryPipelineContext m_ctx;
     editing::EntryPipeline m_pipeline;
@@ -92,7 +96,7 @@ private:
     QToolButton* m_restore;
     QToolButton* m_deleteForever;
     QWidget* m_column;
-    QLabel* m_dateHeader;
+    JournalDocHeader* m_dateHeader;
     QPointer<editor::Editor> m_editor;
     EditorShape m_shape;
 };

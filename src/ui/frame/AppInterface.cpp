@@ -43,6 +43,8 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
     m_frame->setFeatureSwitches(&session.features);
     m_frame->bindEntries(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
                                                        session.entryChanges, session.clock, systemTimers()});
+    if (EntryListPane* list = m_frame->threePane()->listPane())
+        list->setNavigationState(&session.navigation);
     connect(m_frame, &RootFrame::syncRequested, this, [this] {
         if (sync::SyncController* controller = m_session->syncController())
             controller->forceSync();
