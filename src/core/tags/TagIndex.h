@@ -4,7 +4,10 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPromise>
 #include <QStringList>
+
+#include <memory>
 
 namespace penlet::shell {
 class AppStore;

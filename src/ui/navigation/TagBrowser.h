@@ -2,6 +2,7 @@
 
 #include "core/shell/Location.h"
 #include "core/tags/TagActions.h"
+#include "ui/navigation/TagRenameDialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,6 @@ class TagIndex;
 }
 
 namespace penlet::ui {
-
-class TagRenameDialog;
 
 // The tag menu and what its items do: "Rename tag" (the rename dialog with the count of notes),
 // "Move up" / "Move down" in custom order, and "Delete tag" after a confirmation. Outcomes are
