@@ -53,6 +53,8 @@ TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qi
     , m_initialName(initialName)
     , m_submit(std::move(submit))
     , m_card(new QWidget(this))
+    , m_title(new QLabel(u"Rename tag"_s, m_card))
+    , m_count(new QLabel(countLine(entryCount), m_card))
     , m_field(new QLineEdit(initialName, m_card))
     , m_error(new QLabel(m_card))
     , m_cancel(new BusyButton(u"Cancel"_s, BusyButton::Kind::Secondary, m_card))
@@ -64,36 +66,25 @@ TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qi
     setGeometry(window->rect());
     window->installEventFilter(this);
 
-    const UiColors c = ThemeService::currentColors();
     m_card->setObjectName(u"tagRenameCard"_s);
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(u"#tagRenameCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        c.surface.name(), c.border.name()));
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
 
-    auto* title = new QLabel(u"Rename tag"_s, m_card);
-    title->setFont(ThemeService::currentUiFont(17, 600));
-    title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
-    column->addWidget(title);
-    auto* count = new QLabel(countLine(entryCount), m_card);
-    count->setFont(ThemeService::currentUiFont(13));
-    count->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
-    count->setWordWrap(true);
-    column->addWidget(count);
+    m_title->setFont(ThemeService::currentUiFont(17, 600));
+    column->addWidget(m_title);
+    m_count->setFont(ThemeService::currentUiFont(13));
+    m_count->setWordWrap(true);
+    column->addWidget(m_count);
     column->addSpacing(4);
 
     m_field->setAccessibleName(u"New tag name"_s);
     m_field->setPlaceholderText(u"new-tag-name"_s);
     m_field->setFont(ThemeService::currentUiFont(14));
     m_field->setMinimumHeight(38);
-    m_field->setStyleSheet(
-        u"QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 0 10px; }"
-        "QLineEdit:focus { border-color: %4; }"_s.arg(c.text.name(), c.bg.name(), c.border.name(), c.accent.name()));
     column->addWidget(m_field);
     m_error->setFont(ThemeService::currentUiFont(12));
-    m_error->setStyleSheet(u"color: %1;"_s.arg(c.destructive.name()));
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
@@ -116,7 +107,23 @@ TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qi
     connect(m_field, &QLineEdit::returnPressed, this, &TagRenameDialog::submit);
     connect(m_cancel, &QPushButton::clicked, this, &TagRenameDialog::closeDialog);
     connect(m_save, &QPushButton::clicked, this, &TagRenameDialog::submit);
+    if (ThemeService* theme = ThemeService::current())
+        connect(theme, &ThemeService::themeChanged, this, &TagRenameDialog::restyle);
+    restyle();
     placeCard();
+}
+
+void TagRenameDialog::restyle()
+{
+    const UiColors c = ThemeService::currentColors();
+    m_card->setStyleSheet(u"#tagRenameCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+        c.surface.name(), c.border.name()));
+    m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+    m_count->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
+    m_field->setStyleSheet(
+        u"QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 0 10px; }"
+        "QLineEdit:focus { border-color: %4; }"_s.arg(c.text.name(), c.bg.name(), c.border.name(), c.accent.name()));
+    m_error->setStyleSheet(u"color: %1;"_s.arg(c.destructive.name()));
 }
 
 QString TagRenameDialog::errorText() const

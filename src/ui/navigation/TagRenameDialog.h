@@ -52,10 +52,13 @@ private:
     void showError(const QString& message);
     void placeCard();
     void animateIn();
+    void restyle();
 
     QString m_initialName;
     Submit m_submit;
     QWidget* m_card;
+    QLabel* m_title;
+    QLabel* m_count;
     QLineEdit* m_field;
     QLabel* m_error;
     BusyButton* m_cancel;

@@ -16,6 +16,7 @@
 #include "ui/theme/ThemeService.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +56,8 @@ protected:
         row->addStretch(1);
         QObject::connect(pane, &NavigationPane::locationRequested, [this](const shell::Location& l) { go(l); });
         window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     void TearDown() override { shell::UserRequests::instance().setToastSink(nullptr); }
@@ -103,9 +106,11 @@ protected:
     void clickRow(const QString& path, bool chevron)
     {
         TagTree* tree = pane->tagTree();
-        const QRect rect = chevron ? tree->chevronRect(path) : tree->rowRect(path).adjusted(80, 0, 0, 0);
-        ASSERT_FALSE(rect.isEmpty()) << path.toStdString();
-        QTest::mouseClick(tree, Qt::LeftButton, {}, rect.center());
+        ASSERT_TRUE(tree->visiblePaths().contains(path)) << path.toStdString();
+        // The name starts after the deepest chevron used here (16 + 16 per level + 16).
+        const QPoint at = chevron ? tree->chevronRect(path).center() : QPoint(72, tree->rowRect(path).center().y());
+        QTest::mouseClick(tree, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
     }
 
     void screenshot(const QString& stem)
@@ -227,7 +232,9 @@ TEST_F(NavigationPaneTest, RenameDialogClosesOnTheSameNameKeepsReasonsAndToastsT
     test::await(pane->tagBrowser()->rename(u"work"_s));
     TagRenameDialog* dialog = pane->tagBrowser()->renameDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(test::findByName(&window, u"Updates 2 notes."_s), nullptr);
+    const auto labels = dialog->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return label->text() == u"Updates 2 notes."_s; }));
     QLineEdit* field = dialog->field();
     EXPECT_EQ(field->accessibleName(), u"New tag name"_s);
     EXPECT_EQ(field->placeholderText(), u"new-tag-name"_s);
