@@ -17,18 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::tags {
 
-namespace {
-
-std::shared_ptr<const crypto::MasterKey> requireKey(const shell::AppStore& app)
-{
-    const crypto::MasterKey* key = app.masterKey();
-    if (!key)
-        throw Error(u"No master key"_s);
-    return std::make_shared<const crypto::MasterKey>(key->clone());
-}
-
-} // namespace
-
 std::optional<TagSiblings> findTagSiblings(const QList<store::TagNode>& tree, const QString& path)
 {
     const QStringList segments = path.split(u'/');
@@ -81,7 +69,7 @@ QCoro::Task<qint64> TagActions::countEntries(QString path)
 
 QCoro::Task<int> TagActions::rename(QString oldPath, QString newPath)
 {
-    const auto key = requireKey(m_app);
+    const auto key = shell::requireMasterKey(m_app);
     // An edit still waiting in the editor is written first, so the rewrite sees it and the
     // editor's next save cannot bring the old tag back.
     auto flushing = m_openEntries.flushAllPending();
@@ -99,7 +87,7 @@ QCoro::Task<int> TagActions::rename(QString oldPath, QString newPath)
 
 QCoro::Task<int> TagActions::remove(QString path)
 {
-    const auto key = requireKey(m_app);
+    const auto key = shell::requireMasterKey(m_app);
     auto flushing = m_openEntries.flushAllPending();
     co_await flushing;
     auto opening = m_localDb.getDb();
