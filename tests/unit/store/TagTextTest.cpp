@@ -74,7 +74,8 @@ TEST(TagTextTest, RenameAndRemoveInsideText)
         QString result;
         QString expected;
     };
-    const QString fenced = u"```\n#a/b\n```"_s;
+    // A fence closes on a line of its own; what follows it is read again.
+    const QString fenced = u"```\n#a/b\n```\n"_s;
     const Case cases[] = {
         {"rename", rewriteTagInContent(u"#a/b #a. #ab #a-1 x#a #a"_s, u"a"_s, u"q/r"_s),
          u"#q/r/b #q/r. #ab #a-1 x#a #q/r"_s},

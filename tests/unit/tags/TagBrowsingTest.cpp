@@ -140,6 +140,8 @@ TEST_F(TagBrowsingTest, RenameRewritesBodiesAfterTheOpenEditorHandsOverItsEdit)
     bool pending = true;
     sync::EntryObserver editor;
     editor.flushPending = [&, key, c]() -> QCoro::Task<void> {
+        if (!pending)
+            co_return;
         auto opening = localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
         auto saving = db.job([=](bridge::Connection& conn) {
