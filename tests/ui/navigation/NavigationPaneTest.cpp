@@ -247,9 +247,9 @@ TEST_F(NavigationPaneTest, RenameDialogClosesOnTheSameNameKeepsReasonsAndToastsT
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(dialog->errorText(), u"Use only letters, numbers, dash, underscore, or /"_s);
     EXPECT_TRUE(dialog->isVisible());
+    screenshot(u"navigation-rename-dialog-invalid"_s);
     QTest::keyClick(field, Qt::Key_X);
     EXPECT_EQ(dialog->errorText(), QString());
-    screenshot(u"navigation-rename-dialog-typed"_s);
 
     // The same name after trimming just closes: nothing is written.
     const QString before = stamp(first);
