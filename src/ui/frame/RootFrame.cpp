@@ -33,6 +33,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     m_stack->addWidget(m_notFound);
     connect(m_navigation, &shell::NavigationModel::locationChanged, this, &RootFrame::showLocation);
     connect(m_navigation, &shell::NavigationModel::surfacesChanged, m_narrow, &NarrowLayout::setSurfaces);
+    connect(m_navigation, &shell::NavigationModel::surfacesChanged, m_wide, &ThreePaneLayout::setSurfaces);
     connect(m_navigation, &shell::NavigationModel::searchOpenChanged, this, &RootFrame::showSearchPalette);
     connect(m_navigation, &shell::NavigationModel::othersSheetOpenChanged, this, &RootFrame::showOthersSheet);
     connect(m_narrow, &NarrowLayout::sectionRequested, this,
@@ -42,6 +43,9 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     connect(m_wide, &ThreePaneLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_wide, &ThreePaneLayout::locationRequested, this, &RootFrame::setLocation);
     connect(m_wide, &ThreePaneLayout::syncRequested, this, &RootFrame::syncRequested);
+    connect(m_wide, &ThreePaneLayout::searchRequested, this, [this] { setSearchOpen(true); });
+    connect(m_wide, &ThreePaneLayout::settingsRequested, this,
+            [this] { pushLocation(shell::withSection(shell::Section::Settings)); });
     connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_narrow, &NarrowLayout::backRequested, this,
             [this] { setLocation(shell::withSelectedEntryId(location(), QString())); });
@@ -55,6 +59,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     m_input = new GlobalInput(
         this, [this] { setSearchOpen(!searchOpen()); }, [this] { return openSearchFromFind(); });
     m_narrow->setSurfaces(m_navigation->journalEnabled(), m_navigation->notesEnabled());
+    m_wide->setSurfaces(m_navigation->journalEnabled(), m_navigation->notesEnabled());
     setLocation(location());
 }
 

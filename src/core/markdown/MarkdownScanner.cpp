@@ -1,10 +1,10 @@
-#include "ui/editor/engine/MarkdownScanner.h"
+#include "core/markdown/MarkdownScanner.h"
 
-#include "ui/editor/engine/FenceLanguages.h"
+#include "core/markdown/FenceLanguages.h"
 
 #include <algorithm>
 
-namespace penlet::ui::editor {
+namespace penlet::markdown {
 
 bool isHideableMarker(SpanKind kind)
 {
@@ -748,4 +748,4 @@ ScannedLine scanLine(QStringView line, LineState& state)
     return out;
 }
 
-} // namespace penlet::ui::editor
+} // namespace penlet::markdown

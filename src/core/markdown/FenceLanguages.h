@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace penlet::ui::editor {
+namespace penlet::markdown {
 
 // The language named by the first word of a fence's info string, or an empty string. An exact,
 // case-insensitive match of a name or alias wins; failing that, the first language whose name or
@@ -11,4 +11,4 @@ namespace penlet::ui::editor {
 // other letters and digits). File extensions play no part.
 QString resolveFenceLanguage(QStringView word);
 
-} // namespace penlet::ui::editor
+} // namespace penlet::markdown

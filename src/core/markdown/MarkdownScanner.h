@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/editor/engine/MarkdownLine.h"
+#include "core/markdown/MarkdownLine.h"
 
 #include <QStringView>
 
-namespace penlet::ui::editor {
+namespace penlet::markdown {
 
 // Scans one line given the state the previous line left. Pure text in, spans out: no widgets.
 // CommonMark block structure is followed line by line (ATX headings, quotes, lists, fences,
@@ -30,4 +30,4 @@ struct ListItemMatch
 };
 ListItemMatch matchListItem(QStringView line);
 
-} // namespace penlet::ui::editor
+} // namespace penlet::markdown

@@ -1,8 +1,8 @@
-#include "ui/editor/engine/FenceLanguages.h"
+#include "core/markdown/FenceLanguages.h"
 
 #include <QList>
 
-namespace penlet::ui::editor {
+namespace penlet::markdown {
 
 using namespace Qt::StringLiterals;
 
@@ -209,4 +209,4 @@ QString resolveFenceLanguage(QStringView word)
     return {};
 }
 
-} // namespace penlet::ui::editor
+} // namespace penlet::markdown

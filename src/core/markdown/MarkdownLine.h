@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace penlet::ui::editor {
+namespace penlet::markdown {
 
 // What one line of a Markdown document is, as far as the live preview cares. The scanner is
 // line-oriented: the only state carried from line to line is LineState, so re-highlighting can
@@ -97,4 +97,4 @@ struct LineState
     bool operator==(const LineState&) const = default;
 };
 
-} // namespace penlet::ui::editor
+} // namespace penlet::markdown
