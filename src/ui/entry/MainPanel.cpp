@@ -148,6 +148,9 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     });
     connect(&m_ctx.app, &shell::AppStore::settingsChanged, this, [this] {
         placeColumn();
+        if (m_pipeline.entry() && m_pipeline.entry()->date)
+            m_dateHeader->setText(entries::formatEntryDateTime(*m_pipeline.entry()->date,
+                                                               m_ctx.app.settings().dateTimeFormat));
         if (m_editor && shapeNow() != m_shape)
             rebuildEditor(false);
     });
@@ -231,8 +234,8 @@ void MainPanel::showState()
     const bool journal = entry.entryType == store::ENTRY_TYPE_JOURNAL;
     m_dateHeader->setVisible(journal);
     if (journal) {
-        const auto when = entry.date ? entries::parseEntryDate(*entry.date) : std::nullopt;
-        m_dateHeader->setText(when ? when->toLocalTime().toString(u"dddd, MMMM d, yyyy"_s) : QString());
+        m_dateHeader->setText(entries::formatEntryDateTime(entry.date.value_or(QString()),
+                                                           m_ctx.app.settings().dateTimeFormat));
     }
     if (!m_editor || shapeNow() != m_shape)
         rebuildEditor(!m_editor || m_shape.id != entry.id);

@@ -205,6 +205,16 @@ void ThreePaneLayout::setSection(shell::Section section)
     for (auto& [button, buttonSection] : m_sectionButtons)
         button->setProperty("active", buttonSection == section);
     restyleSections();
+    const bool settings = section == shell::Section::Settings && m_settingsFactory;
+    if (settings && !m_settings) {
+        m_settings = m_settingsFactory(m_panesView, [this] { Q_EMIT settingsCloseRequested(); });
+        static_cast<QHBoxLayout*>(m_panesView->layout())->addWidget(m_settings, 1);
+    } else if (!settings && m_settings) {
+        m_settings->hide(); // may be inside its own "Done" handler: goes later
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    }
+    m_main->setVisible(!m_settings);
 }
 
 void ThreePaneLayout::restyleSections()
@@ -289,7 +299,7 @@ void ThreePaneLayout::reclaimEntries()
     row->insertWidget(2, m_listPane);
     row->insertWidget(4, m_mainPanel, 1);
     m_listPane->show();
-    m_mainPanel->show();
+    m_mainPanel->setVisible(!m_settings);
     applyPanes();
 }
 
@@ -382,6 +392,16 @@ void NarrowLayout::setSection(shell::Section section)
     m_section = section;
     m_column->setCaption(sectionTitle(section));
     restyle();
+    const bool settings = section == shell::Section::Settings && m_settingsFactory;
+    if (settings && !m_settings) {
+        m_settings = m_settingsFactory(this, {});
+        m_states->addWidget(m_settings);
+    } else if (!settings && m_settings) {
+        m_settings->hide();
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    }
+    setDatabaseState(m_databaseState);
 }
 
 void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
@@ -393,7 +413,8 @@ void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
 void NarrowLayout::setDatabaseState(const DatabaseState& state)
 {
     m_databaseState = state;
-    showDatabaseState(*m_states, state, m_entries ? m_entries : static_cast<QWidget*>(m_column), m_skeleton, m_error);
+    QWidget* content = m_settings ? m_settings.data() : m_entries ? m_entries : static_cast<QWidget*>(m_column);
+    showDatabaseState(*m_states, state, content, m_skeleton, m_error);
 }
 
 void NarrowLayout::showEntries(QWidget* list, QWidget* panel, bool entryOpen)
@@ -478,6 +499,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent)
     connect(m_wide, &ThreePaneLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_wide, &ThreePaneLayout::locationRequested, this, &RootFrame::setLocation);
     connect(m_wide, &ThreePaneLayout::syncRequested, this, &RootFrame::syncRequested);
+    connect(m_wide, &ThreePaneLayout::settingsCloseRequested, this, &RootFrame::closeSettings);
     connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_narrow, &NarrowLayout::backRequested, this,
             [this] { setLocation(shell::withSelectedEntryId(m_location, QString())); });
@@ -677,6 +699,26 @@ void RootFrame::applyOthersSheetOpen(bool open)
         m_othersSheet->closeSheet(); // not when it closed itself: that is how we got here
     }
     Q_EMIT othersSheetOpenChanged(open);
+}
+
+void RootFrame::setSettingsFactory(const SettingsFactory& factory)
+{
+    m_wide->setSettingsFactory(factory);
+    m_narrow->setSettingsFactory(factory);
+    showLocation(m_location);
+}
+
+void RootFrame::openSettings()
+{
+    if (shell::sectionOf(m_location.path) != shell::Section::Settings
+        || shell::routeKind(m_location.path) != shell::RouteKind::Section)
+        pushLocation(shell::withSection(shell::Section::Settings));
+}
+
+void RootFrame::closeSettings()
+{
+    const bool journal = !m_switches || m_switches->journalEnabled();
+    setLocation(shell::withSection(journal ? shell::Section::Journal : shell::Section::Notes));
 }
 
 void RootFrame::setUnlocked(bool unlocked)

@@ -36,6 +36,10 @@ class OthersSheet;
 class PaneDivider;
 class PlaceholderPane;
 
+// Builds the settings screen for a layout: with a close action in the three-pane layout ("Done"),
+// without one in the narrow layout.
+using SettingsFactory = std::function<QWidget*(QWidget* parent, std::function<void()> close)>;
+
 // Navigation pane, list pane and main area, separated by dividers; a round button brings back
 // collapsed panes (the list pane first).
 class ThreePaneLayout : public QWidget
@@ -55,11 +59,15 @@ public:
     EntryListPane* listPane() const { return m_listPane; }
     MainPanel* mainPanel() const { return m_mainPanel; }
     SyncIndicator* syncIndicator() const { return m_syncIndicator; }
+    // The main area shows the settings screen while the section is settings.
+    void setSettingsFactory(SettingsFactory factory) { m_settingsFactory = std::move(factory); }
+    QWidget* settingsScreen() const { return m_settings; }
 
 Q_SIGNALS:
     void retryRequested();
     void locationRequested(const shell::Location& location);
     void syncRequested();
+    void settingsCloseRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,6 +92,8 @@ private:
     QList<QPair<QToolButton*, shell::Section>> m_sectionButtons;
     QToolButton* m_restore;
     int m_dragStartWidth = 0;
+    SettingsFactory m_settingsFactory;
+    QPointer<QWidget> m_settings;
 };
 
 // One column and the bottom tabs Journal, Notes, Pinned and Others.
@@ -101,6 +111,9 @@ public:
     void setDatabaseState(const DatabaseState& state);
     // One screen at a time: the list, or the open entry full-screen with "Back".
     void showEntries(QWidget* list, QWidget* panel, bool entryOpen);
+    // The "/settings" route fills the column with the settings screen.
+    void setSettingsFactory(SettingsFactory factory) { m_settingsFactory = std::move(factory); }
+    QWidget* settingsScreen() const { return m_settings; }
 
 Q_SIGNALS:
     void sectionRequested(shell::Section section);
@@ -123,6 +136,8 @@ private:
     QWidget* m_tabBar;
     QList<QPair<QToolButton*, QString>> m_tabs; // button, glyph
     shell::Section m_section = shell::Section::Journal;
+    SettingsFactory m_settingsFactory;
+    QPointer<QWidget> m_settings;
 };
 
 // The frame of the signed-in interface: three panes from 768 pixels wide, bottom tabs below, the
@@ -181,6 +196,13 @@ public:
     void flushEntries();
 
     NotFoundScreen* notFoundScreen() const { return m_notFound; }
+
+    // ---- settings ----
+    void setSettingsFactory(const SettingsFactory& factory);
+    // Settings as a new history step (the navigation pane's "Open settings", the menu).
+    void openSettings();
+    // Back to the journal, or to the notes while the journal is switched off.
+    void closeSettings();
 
 Q_SIGNALS:
     void locationChanged(const shell::Location& location);
