@@ -45,7 +45,10 @@ void ToggleSwitch::checkStateSet()
 
 void ToggleSwitch::nextCheckState()
 {
+    // A press slides from where the knob is (checkStateSet would have put it at the end).
+    const qreal from = m_position;
     QAbstractButton::nextCheckState();
+    m_position = from;
     slideTo(isChecked());
 }
 

@@ -66,7 +66,7 @@ void ActionRow::paintEvent(QPaintEvent*)
         right -= 6;
     }
     if (!m_value.isEmpty()) {
-        painter.setFont(productFont(14));
+        painter.setFont(productFont(m_valueSize));
         const int maxWidth = int(inner.width() * 0.55);
         const QString value = painter.fontMetrics().elidedText(m_value, Qt::ElideRight, maxWidth);
         const int w = painter.fontMetrics().horizontalAdvance(value);

@@ -16,6 +16,7 @@ public:
     ActionRow(const QString& label, QWidget* parent = nullptr);
     void setValue(const QString& value);
     const QString& value() const { return m_value; }
+    void setValuePixelSize(int pixels) { m_valueSize = pixels; }
     void setChevron(bool chevron);
     void setDestructive(bool destructive);
     QSize sizeHint() const override;
@@ -32,6 +33,7 @@ protected:
 
 private:
     QString m_value;
+    int m_valueSize = 14;
     bool m_chevron = false;
     bool m_destructive = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/SheetFrame.h"
 #include "ui/settings/SettingsContext.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@ class QScrollArea;
 namespace penlet::ui {
 
 class ExportFlow;
-class SheetFrame;
 enum class FontSetting;
 
 // The settings screen: every preference and the account actions in one scrolling column at most

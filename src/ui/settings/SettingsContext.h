@@ -2,6 +2,8 @@
 
 #include "ui/transfer/TransferContext.h"
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 

@@ -29,6 +29,7 @@ ThemeRow::ThemeRow(ThemeService& theme, QWidget* parent) : ActionRow(QStringLite
 {
     setAccessibleName(QStringLiteral("Open theme picker"));
     setChevron(true);
+    setValuePixelSize(13);
     connect(&theme, &ThemeService::themeChanged, this, &ThemeRow::follow);
     follow();
 }

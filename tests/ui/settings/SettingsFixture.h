@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editing/EntryPipeline.h"
 #include "core/shell/FeatureSwitches.h"
 #include "core/shell/UserRequests.h"
 #include "core/store/EntryRepository.h"
@@ -64,7 +65,7 @@ protected:
     }
 
     TransferContext transfer() { return {localDb, app, changes, clock, pool}; }
-    editing::EntryPipelineContext entries() { return {localDb, app, observers, changes, clock, timers}; }
+    editing::EntryPipelineContext pipelineContext() { return {localDb, app, observers, changes, clock, timers}; }
 
     SettingsContext context()
     {

@@ -7,6 +7,7 @@
 #include "core/shell/PaneLayoutStore.h"
 #include "support/TempDir.h"
 #include "ui/entry/MainPanel.h"
+#include "ui/lists/EntryListPane.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/settings/InstallSettings.h"
 #include "ui/settings/SettingsGroup.h"
@@ -37,7 +38,7 @@ protected:
         theme.applyTo(frame.get());
         frame->bindAppStore(app, &localDb);
         frame->setFeatureSwitches(&features);
-        frame->bindEntries(entries());
+        frame->bindEntries(pipelineContext());
         installSettingsScreen(*frame, context());
         frame->resize(1200, 800);
         frame->show();

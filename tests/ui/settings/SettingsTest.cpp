@@ -14,6 +14,7 @@
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/settings/AboutSection.h"
+#include "ui/settings/ActionRow.h"
 #include "ui/settings/DateFormatRow.h"
 #include "ui/settings/FontSizeRow.h"
 #include "ui/settings/InfoRow.h"
@@ -24,6 +25,7 @@
 #include "ui/transfer/ExportFlow.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -180,9 +182,9 @@ TEST_F(SettingsTest, ChangesShowInTheListTheDatePillAndTheEditor)
     const QString date = u"2024-05-14T21:30:00.000Z"_s;
     const QString journal = addEntry(u"journal"_s, u"Rain all day"_s, date);
 
-    EntryListPane list(entries());
+    EntryListPane list(pipelineContext());
     list.setLocation(shell::Location::parse(u"/notes"_s));
-    MainPanel panel(entries());
+    MainPanel panel(pipelineContext());
     panel.resize(1100, 700);
     panel.show();
     panel.setLocation(shell::Location::parse(u"/journal?id="_s + journal));
@@ -352,6 +354,27 @@ TEST_F(SettingsTest, ExportRunsOnceHoweverOftenPressedAndLinksReportWhenNothingO
     EXPECT_EQ(dialogs.asked[1].message, u"Could not open link."_s);
     for (const auto& asked : dialogs.asked)
         EXPECT_EQ(asked.title, u"Error"_s);
+}
+
+TEST(ToggleSwitch, ThePressSlidesTheKnobAndADisabledSwitchIgnoresPresses)
+{
+    ToggleSwitch toggle;
+    toggle.show();
+    QSignalSpy clicked(&toggle, &ToggleSwitch::clicked);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_LT(toggle.knobPosition(), 1.0) << "the knob slides rather than jumps";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle.knobPosition() == 1.0; }, 1000));
+
+    toggle.setEnabled(false);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(clicked.count(), 1);
+
+    // Mirroring a value set elsewhere: no slide, no click.
+    toggle.setCheckedInstantly(false);
+    EXPECT_EQ(toggle.knobPosition(), 0.0);
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 } // namespace
