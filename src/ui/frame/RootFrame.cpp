@@ -305,6 +305,9 @@ void ThreePaneLayout::reclaimEntries()
 
 void ThreePaneLayout::setLocation(const shell::Location& location)
 {
+    // Beside the settings screen the list keeps the section it showed (it has no list of its own).
+    if (shell::sectionOf(location.path) == shell::Section::Settings)
+        return;
     if (m_listPane)
         m_listPane->setLocation(location);
     if (m_mainPanel)

@@ -76,6 +76,8 @@ TEST_F(SettingsFrameTest, ThreePanesShowItInTheMainAreaAndDoneGoesBackToASurface
     ASSERT_TRUE(body);
     EXPECT_FALSE(frame->threePane()->mainPanel()->isVisible()) << "settings take the main panel's place";
     EXPECT_TRUE(frame->threePane()->listPane()->isVisible());
+    EXPECT_EQ(frame->threePane()->listPane()->loader().params().kind, lists::ListKind::Notes)
+        << "the list stays on its section";
     for (auto* section : body->findChildren<settings::SettingsSection*>())
         EXPECT_LE(section->width(), 560);
 
@@ -108,10 +110,11 @@ TEST_F(SettingsFrameTest, TheNarrowRouteHasNoDoneAndTheMenuItemOpensSettingsWhen
     EXPECT_FALSE(open->isEnabled()) << "locked";
     app.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
 
-    frame->resize(600, 800);
     open->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->location().path, u"/settings"_s);
+    frame->resize(600, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isThreePane(); }, 2000));
     ASSERT_TRUE(shown());
     EXPECT_FALSE(findByName<QAbstractButton>(frame.get(), u"Close settings"_s));
     // The screen scrolls without showing scroll bars.
@@ -125,9 +128,10 @@ TEST_F(SettingsFrameTest, TheNarrowRouteHasNoDoneAndTheMenuItemOpensSettingsWhen
 
 TEST_F(SettingsFrameTest, Screenshots)
 {
-    addEntry(u"note"_s, u"# Groceries\nmilk"_s);
+    changes.publish(addEntry(u"note"_s, u"# Groceries\nmilk"_s));
     app.setSyncStatus(u"idle"_s);
     frame->openSettings();
+    penlet::test::await(frame->threePane()->listPane()->loader().settled());
     for (const auto& [mode, name] : {std::pair{shell::ThemePreference::Light, "light"},
                                      std::pair{shell::ThemePreference::Dark, "dark"}}) {
         theme.state().setThemeMode(mode);
