@@ -27,14 +27,7 @@ DateFormatRow::DateFormatRow(const entries::DateTimeFormatOption& option, QWidge
 void DateFormatRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.6);
-    if (hasFocus()) {
-        painter.setPen(QPen(toneColor(Tone::Accent), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
-    }
+    paintRowState(painter, *this, isDown());
     const QRect inner = rect().adjusted(ROW_PADDING_X, 12, -ROW_PADDING_X, -12);
     int right = inner.right() + 1;
     if (isChecked()) {

@@ -3,6 +3,8 @@
 #include "ui/theme/FontLibrary.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QPainter>
+
 namespace penlet::ui::settings {
 
 QColor toneColor(Tone tone)
@@ -36,6 +38,18 @@ QFont monoFont(int pixelSize, int weight, qreal letterSpacing)
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
+}
+
+void paintRowState(QPainter& painter, const QWidget& row, bool pressed)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (pressed)
+        painter.setOpacity(0.6);
+    if (row.hasFocus()) {
+        painter.setPen(QPen(toneColor(Tone::Accent), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(row.rect()).adjusted(3, 3, -3, -3), 8, 8);
+    }
 }
 
 ThemedLabel::ThemedLabel(const QString& text, Tone tone, int pixelSize, int weight, QWidget* parent)

@@ -18,6 +18,10 @@ QColor toneColor(Tone tone);
 QFont productFont(int pixelSize, int weight = 400);
 QFont monoFont(int pixelSize, int weight = 400, qreal letterSpacing = 0);
 
+// The common start of a pressable row's painting: dimmed to 60 % while pressed, and a rounded
+// accent ring while it has the keyboard focus.
+void paintRowState(QPainter& painter, const QWidget& row, bool pressed);
+
 // Horizontal padding inside a group's rows and the row's vertical padding.
 inline constexpr int ROW_PADDING_X = 16;
 inline constexpr int ROW_PADDING_Y = 14;
