@@ -46,6 +46,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     connect(m_wide, &ThreePaneLayout::searchRequested, this, [this] { setSearchOpen(true); });
     connect(m_wide, &ThreePaneLayout::settingsRequested, this,
             [this] { pushLocation(shell::withSection(shell::Section::Settings)); });
+    connect(m_wide, &ThreePaneLayout::settingsCloseRequested, this, &RootFrame::closeSettings);
     connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_narrow, &NarrowLayout::backRequested, this,
             [this] { setLocation(shell::withSelectedEntryId(location(), QString())); });
@@ -243,6 +244,25 @@ void RootFrame::showOthersSheet(bool open)
         m_othersSheet->closeSheet(); // not when it closed itself: that is how we got here
     }
     Q_EMIT othersSheetOpenChanged(open);
+}
+
+void RootFrame::setSettingsFactory(const SettingsFactory& factory)
+{
+    m_wide->setSettingsFactory(factory);
+    m_narrow->setSettingsFactory(factory);
+    showLocation(location());
+}
+
+void RootFrame::openSettings()
+{
+    if (shell::routeKind(location().path) != shell::RouteKind::Section
+        || shell::sectionOf(location().path) != shell::Section::Settings)
+        pushLocation(shell::withSection(shell::Section::Settings));
+}
+
+void RootFrame::closeSettings()
+{
+    setLocation(shell::withSection(m_navigation->journalEnabled() ? shell::Section::Journal : shell::Section::Notes));
 }
 
 void RootFrame::setUnlocked(bool unlocked)

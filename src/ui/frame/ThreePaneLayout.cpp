@@ -120,6 +120,16 @@ void ThreePaneLayout::setSection(shell::Section section)
         list->setCaption(sectionTitle(section));
     if (auto* main = qobject_cast<PlaceholderPane*>(m_main))
         main->setCaption(section == shell::Section::Settings ? QStringLiteral("Settings") : QString());
+    const bool settings = section == shell::Section::Settings && m_settingsFactory;
+    if (settings && !m_settings) {
+        m_settings = m_settingsFactory(m_panesView, [this] { Q_EMIT settingsCloseRequested(); });
+        static_cast<QHBoxLayout*>(m_panesView->layout())->addWidget(m_settings, 1);
+    } else if (!settings && m_settings) {
+        m_settings->hide(); // may be inside its own "Done" handler: goes later
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    }
+    m_main->setVisible(!m_settings);
 }
 
 SyncIndicator* ThreePaneLayout::syncIndicator() const
@@ -185,13 +195,16 @@ void ThreePaneLayout::reclaimEntries()
     row->insertWidget(2, m_listPane);
     row->insertWidget(4, m_mainPanel, 1);
     m_listPane->show();
-    m_mainPanel->show();
+    m_mainPanel->setVisible(!m_settings);
     applyPanes();
 }
 
 void ThreePaneLayout::setLocation(const shell::Location& location)
 {
     m_navigation->setLocation(location);
+    // Beside the settings screen the list keeps the section it showed (it has no list of its own).
+    if (shell::sectionOf(location.path) == shell::Section::Settings)
+        return;
     if (m_listPane)
         m_listPane->setLocation(location);
     if (m_mainPanel)

@@ -2,9 +2,11 @@
 
 #include "core/shell/Location.h"
 #include "ui/frame/DatabaseState.h"
+#include "ui/frame/SettingsFactory.h"
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 class QStackedLayout;
@@ -50,6 +52,9 @@ public:
     NavigationPane* navigationPane() const { return m_navigation; }
     // The Journal and Notes items are hidden while their surface is switched off.
     void setSurfaces(bool journalEnabled, bool notesEnabled);
+    // The main area shows the settings screen while the section is settings.
+    void setSettingsFactory(SettingsFactory factory) { m_settingsFactory = std::move(factory); }
+    QWidget* settingsScreen() const { return m_settings; }
 
 Q_SIGNALS:
     void retryRequested();
@@ -57,6 +62,7 @@ Q_SIGNALS:
     void syncRequested();
     void searchRequested();
     void settingsRequested();
+    void settingsCloseRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,6 +84,8 @@ private:
     MainPanel* m_mainPanel = nullptr;
     QToolButton* m_restore;
     int m_dragStartWidth = 0;
+    SettingsFactory m_settingsFactory;
+    QPointer<QWidget> m_settings;
 };
 
 } // namespace penlet::ui
