@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -184,6 +185,13 @@ ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const Q
     group->start();
 
     qApp->installEventFilter(menu);
+    // Any scroll closes the menu, not only the wheel: keys that scroll a view, a dragged scroll bar
+    // or a click on its track all move a scroll bar of the window.
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>())
+        connect(bar, &QScrollBar::valueChanged, menu, [menu] {
+            if (menu->m_armed)
+                menu->closeMenu();
+        });
     // The press that opened the menu must not close it: watch outside presses from the next frame.
     QTimer::singleShot(16, menu, [menu] { menu->m_armed = true; });
     return menu;

@@ -10,6 +10,7 @@
 class QLabel;
 class QPushButton;
 class QGraphicsOpacityEffect;
+class QParallelAnimationGroup;
 
 namespace penlet::ui {
 
@@ -30,6 +31,12 @@ public:
     void setAnimated(bool animated) { m_animated = animated; }
 
     QWidget* card() const { return m_card; }
+    // The open and close animations: the host's opacity and the card's scale (0.96 to 1).
+    qreal opacity() const;
+    qreal cardScale() const;
+    static constexpr int kOpenFadeMs = 160;
+    static constexpr int kOpenSpringMs = 320;
+    static constexpr int kCloseMs = 120;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +53,9 @@ private:
     };
 
     void answer(bool value);
+    // Delivers an answer whose closing animation is still running, at once.
+    void finishClosing();
+    void animateOpen();
     void restyle();
     void placeCard();
 
@@ -56,6 +66,9 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_confirm;
     QGraphicsOpacityEffect* m_opacity;
+    class ScaleEffect* m_scale;
+    QParallelAnimationGroup* m_animation = nullptr;
+    std::function<void()> m_closingAnswer;
     bool m_animated = true;
 };
 

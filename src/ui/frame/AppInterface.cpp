@@ -31,14 +31,15 @@ AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock
     build(storage, clock);
 }
 
-AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& session, Clock& clock)
+AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& session, Clock& clock,
+                           const shell::Location& resumeAt)
     : m_window(window), m_session(&session)
 {
     // Start-up order: theme first (inside build), then the feature switches, then the stored
     // session with its key; the route rules wait for the latter.
     session.followSignedInUser();
     session.features.load();
-    build(session.preferences, clock);
+    build(session.preferences, clock, resumeAt);
     // The frame follows the session: the database's state (skeleton, error with "Try Again"),
     // the search and Others flags, the unlocked flag, the surfaces; the fonts follow the settings.
     m_frame->bindAppStore(session.app, &session.localDb);
@@ -83,14 +84,14 @@ bool AppInterface::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void AppInterface::build(PreferenceStorage& storage, Clock& clock)
+void AppInterface::build(PreferenceStorage& storage, Clock& clock, const shell::Location& resumeAt)
 {
     m_theme = std::make_unique<ThemeService>(storage);
     m_panes = std::make_unique<shell::PaneLayoutStore>(storage);
     // Order of layering: the routed screens, then toasts, then dialogs above everything.
     m_theme->applyTo(&m_window);
     m_frame = new RootFrame(*m_panes);
-    m_router = new AppRouter(m_frame, m_session);
+    m_router = new AppRouter(m_frame, m_session, resumeAt);
     m_window.setCentralWidget(m_router);
     m_toasts = new ToastHost(&m_window, clock);
     m_dialogs = new DialogHost(&m_window);

@@ -105,8 +105,11 @@ QString MainWindow::webDomain()
     return QStringLiteral(PENLET_WEB_DOMAIN);
 }
 
-void MainWindow::bringToFront()
+void MainWindow::bringToFront(const QString& activationToken)
 {
+    // Qt's Wayland window activates with the token it finds here, and then clears it.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

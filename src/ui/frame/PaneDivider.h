@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace penlet::ui {
@@ -13,6 +14,10 @@ class PaneDivider : public QWidget
 public:
     explicit PaneDivider(const QString& accessibleLabel, QWidget* parent = nullptr);
     bool isActive() const { return m_hovered || m_dragging; }
+    // How far the line has gone from resting (0: 1 px in the border colour) to active (1: 3 px in
+    // the accent); it moves over kTransitionMs.
+    qreal activeness() const { return m_activeness; }
+    static constexpr int kTransitionMs = 120;
 
 Q_SIGNALS:
     void dragStarted();
@@ -28,11 +33,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool m_hovered = false;
     bool m_dragging = false;
     qreal m_startX = 0;
+    qreal m_activeness = 0;
+    QVariantAnimation m_transition;
+
+    void followActive();
 };
 
 } // namespace penlet::ui

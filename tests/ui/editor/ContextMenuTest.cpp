@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace penlet::ui {
 namespace {
@@ -78,6 +81,34 @@ TEST(ContextMenu, RightClickNearTheCornerOpensInsideAndClosesByTheRules)
     ASSERT_TRUE(menu);
     window->resize(window->width() + 10, window->height());
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+TEST(ContextMenu, AnyScrollClosesItNotOnlyTheWheel)
+{
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    auto h = editor::test::makeEditor(lines.join(u'\n'));
+    QScrollBar* bar = h->view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+    const std::function<void()> scrolls[] = {
+        [&] { QTest::keyClick(bar, Qt::Key_PageDown); },                       // keyboard on the bar
+        [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); },      // a click on its track
+        [&] { bar->setSliderPosition(bar->sliderPosition() + 40); },          // dragging the thumb
+    };
+    for (size_t i = 0; i < std::size(scrolls); ++i) {
+        SCOPED_TRACE(i);
+        QApplication::sendEvent(h->viewport(), &event);
+        QPointer<ContextMenu> menu = h->editor->window()->findChild<ContextMenu*>();
+        ASSERT_TRUE(menu);
+        QTest::qWait(40); // past the frame in which the opening may still move the view
+        const int before = bar->value();
+        scrolls[i]();
+        ASSERT_NE(bar->value(), before);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 1000));
+    }
 }
 
 TEST(ContextMenu, DisabledItemsDoNothingAndPressingRunsAndCloses)

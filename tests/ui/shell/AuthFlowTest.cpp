@@ -46,7 +46,9 @@ const QString EMAIL = QStringLiteral("newcomer@example.org");
 // One start of the application over a data folder: the session and the interface in the window.
 struct AppStart
 {
-    AppStart(const test::ServerProcess& server, const QString& dataDir, MainWindow& window)
+    // `resumeAt` is what View → Reload hands the next interface: the location shown before it.
+    AppStart(const test::ServerProcess& server, const QString& dataDir, MainWindow& window,
+             const shell::Location& resumeAt = {})
     {
         shell::LaunchConfig config;
         config.databaseDir = dataDir;
@@ -54,7 +56,7 @@ struct AppStart
         config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
         config.backendKey = QString::fromStdString(server.key());
         session = std::make_unique<penlet::session::AppSession>(config);
-        app = std::make_unique<AppInterface>(window, *session, systemClock());
+        app = std::make_unique<AppInterface>(window, *session, systemClock(), resumeAt);
         QObject::connect(&app->router(), &AppRouter::locationChanged,
                          [this](const shell::Location& location) { visited.append(location.toString()); });
     }
@@ -297,6 +299,16 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     ASSERT_TRUE(run->session->app.hasMasterKey());
     const QString phrase = crypto::masterKeyToRecoveryPhrase(run->session->app.masterKey()->view());
 
+    // View → Reload before the phrase is confirmed: the user stays on this screen, same phrase.
+    run.reset();
+    run = std::make_unique<AppStart>(*server, data.path(), window, atRecovery);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->location() == atRecovery.toString(); }, 10000)) << run->location().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(run->location(), atRecovery.toString());
+    EXPECT_FALSE(run->visited.contains(QStringLiteral("/journal")));
+    EXPECT_EQ(crypto::masterKeyToRecoveryPhrase(run->session->app.masterKey()->view()), phrase);
+
     auto* box = findByName<PhraseBox>(&window, QStringLiteral("Your recovery phrase"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->shownText().isEmpty());
@@ -341,6 +353,17 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(run->app->frame().location().toString(), QStringLiteral("/notes?id=") + welcomeId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
     EXPECT_EQ(entryCount(*run->session), 1);
+
+    // View → Reload in the frame keeps the section and the open entry.
+    {
+        const shell::Location here = run->app->router().location();
+        run.reset();
+        run = std::make_unique<AppStart>(*server, data.path(), window, here);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
+        EXPECT_EQ(run->location(), QStringLiteral("/notes?id=") + welcomeId);
+        EXPECT_FALSE(run->visited.contains(QStringLiteral("/journal")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
+    }
     // Unlocked with the database open, the app syncs by itself: the welcome note reaches the server
     // (with the first run, or the periodic one when the first ran before the note was written).
     EXPECT_TRUE(QTest::qWaitFor([&] { return syncStateOf(*run->session, welcomeId) == u"synced"; }, 45000));
