@@ -1,7 +1,9 @@
 #include "ui/common/DialogHost.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -115,9 +117,12 @@ void DialogHost::showDialog(quint64 id, const shell::DialogRequest& request, std
 
     setGeometry(parentWidget()->rect());
     placeCard();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        m_returnFocus = focused;
     show();
     raise();
-    m_confirm->setFocus();
+    m_confirm->setFocus(Qt::PopupFocusReason);
     if (m_animated) {
         m_opacity->setOpacity(0.0);
         auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
@@ -136,6 +141,9 @@ void DialogHost::answer(bool value)
     Pending pending = std::move(*m_current);
     m_current.reset();
     hide();
+    if (QWidget* back = m_returnFocus.data(); back && back->isVisible())
+        back->setFocus(Qt::PopupFocusReason);
+    m_returnFocus = nullptr;
     pending.answer(value);
 }
 
@@ -191,7 +199,19 @@ void DialogHost::keyPressEvent(QKeyEvent* event)
         answer(shell::dismissalAnswer(m_current->request));
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_current) {
+        answer(true); // no button has the focus: the filled one answers
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool DialogHost::focusNextPrevChild(bool next)
+{
+    // Round the shown buttons, never out to the window under the scrim.
+    if (m_current)
+        return moveFocusWithin(m_card, next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #include "ui/common/SheetFrame.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QEvent>
@@ -154,6 +155,11 @@ void SheetFrame::mousePressEvent(QMouseEvent* event)
 {
     if (m_dismissible && !m_sheet->geometry().contains(event->position().toPoint()))
         closeSheet();
+}
+
+bool SheetFrame::focusNextPrevChild(bool next)
+{
+    return moveFocusWithin(m_sheet, next) || QWidget::focusNextPrevChild(next);
 }
 
 void SheetFrame::keyPressEvent(QKeyEvent* event)

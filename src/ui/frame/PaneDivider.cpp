@@ -3,6 +3,7 @@
 #include "ui/theme/ThemeService.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +17,7 @@ PaneDivider::PaneDivider(const QString& accessibleLabel, QWidget* parent)
     setFixedWidth(10);
     setCursor(Qt::SplitHCursor);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PaneDivider::paintEvent(QPaintEvent*)
@@ -70,6 +72,35 @@ void PaneDivider::enterEvent(QEnterEvent*)
 void PaneDivider::leaveEvent(QEvent*)
 {
     m_hovered = false;
+    update();
+}
+
+void PaneDivider::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // One step is one short drag.
+        Q_EMIT dragStarted();
+        Q_EMIT dragged(key == Qt::Key_Left ? -kKeyStep : kKeyStep);
+        Q_EMIT dragEnded();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        Q_EMIT doubleClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaneDivider::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PaneDivider::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
     update();
 }
 

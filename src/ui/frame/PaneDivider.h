@@ -5,14 +5,18 @@
 namespace penlet::ui {
 
 // The 10-pixel strip between two panes: drag to resize, double-click to collapse. It reports
-// the horizontal distance from where the drag started; the owner decides what that means.
+// the horizontal distance from where the drag started; the owner decides what that means. From
+// the keyboard (it takes the focus with Tab): Left/Right resize in steps, Enter or Space
+// collapses or restores, as its accessible "press" action does.
 class PaneDivider : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit PaneDivider(const QString& accessibleLabel, QWidget* parent = nullptr);
-    bool isActive() const { return m_hovered || m_dragging; }
+    bool isActive() const { return m_hovered || m_dragging || hasFocus(); }
+
+    static constexpr int kKeyStep = 16;
 
 Q_SIGNALS:
     void dragStarted();
@@ -28,6 +32,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool m_hovered = false;

@@ -11,6 +11,7 @@
 #include "ui/frame/GlobalInput.h"
 #include "ui/frame/NotFoundScreen.h"
 #include "ui/frame/OthersSheet.h"
+#include "ui/frame/PaneCycler.h"
 #include "ui/frame/PaneDivider.h"
 #include "ui/frame/PlaceholderPane.h"
 #include "ui/frame/SearchPalettePlaceholder.h"
@@ -194,6 +195,7 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     });
     connect(&m_panes, &shell::PaneLayoutStore::changed, this, &ThreePaneLayout::applyPanes);
     applyPanes();
+    new PaneCycler(this, {m_navigation, m_list, m_main});
 }
 
 void ThreePaneLayout::setSection(shell::Section section)
