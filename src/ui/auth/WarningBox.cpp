@@ -28,7 +28,7 @@ WarningBox::WarningBox(const QString& title, const QString& text, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    row->addSpacing(kGlyph); // the glyph is painted there
+    row->addSpacing(kGlyph + 10); // the glyph is painted there, with the gap after it
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(m_title);

@@ -43,6 +43,19 @@ public:
 
 constexpr char kRoleProperty[] = "penletAccessibleRole";
 
+QAccessible::Role roleOf(Role role)
+{
+    switch (role) {
+    case Role::Panel:
+        return QAccessible::Grouping;
+    case Role::Separator:
+        return QAccessible::Separator;
+    case Role::Alert:
+        break;
+    }
+    return QAccessible::AlertMessage;
+}
+
 QAccessibleInterface* roleFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -50,14 +63,10 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     const QVariant role = object->property(kRoleProperty);
     if (role.isValid()) {
-        switch (Role(role.toInt())) {
-        case Role::Panel:
-            return new QAccessibleWidget(widget, QAccessible::Grouping);
-        case Role::Separator:
-            return new QAccessibleWidget(widget, QAccessible::Separator);
-        case Role::Alert:
+        const Role chosen = Role(role.toInt());
+        if (chosen == Role::Alert)
             return new AlertAccessible(widget);
-        }
+        return new QAccessibleWidget(widget, roleOf(chosen));
     }
     if (className == u"penlet::ui::ToastView")
         return new AlertAccessible(widget);
@@ -73,6 +82,12 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object)
 void setRole(QWidget* widget, Role role)
 {
     widget->setProperty(kRoleProperty, int(role));
+    // With a screen reader running, the widget may already have an interface (a label announces
+    // its text as it is made); drop it so the next one is made with the role.
+    if (QAccessible::isActive())
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+            if (made->role() != roleOf(role))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void installRoles()

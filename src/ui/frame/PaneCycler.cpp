@@ -6,12 +6,13 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include <utility>
+
 namespace penlet::ui {
 
-PaneCycler::PaneCycler(QWidget* scope, QList<QWidget*> panes) : QObject(scope)
+PaneCycler::PaneCycler(QWidget* scope, std::function<QList<QWidget*>()> panes)
+    : QObject(scope), m_panes(std::move(panes))
 {
-    for (QWidget* pane : panes)
-        m_panes.append(pane);
     for (const bool forward : {true, false}) {
         auto* shortcut = new QShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6),
                                        scope);
@@ -22,16 +23,17 @@ PaneCycler::PaneCycler(QWidget* scope, QList<QWidget*> panes) : QObject(scope)
 
 void PaneCycler::cycle(bool forward)
 {
-    const qsizetype count = m_panes.size();
+    const QList<QWidget*> panes = m_panes();
+    const qsizetype count = panes.size();
     QWidget* focus = QApplication::focusWidget();
     qsizetype current = -1;
     for (qsizetype i = 0; i < count; ++i)
-        if (m_panes[i] && focus && (m_panes[i] == focus || m_panes[i]->isAncestorOf(focus)))
+        if (panes[i] && focus && (panes[i] == focus || panes[i]->isAncestorOf(focus)))
             current = i;
     for (qsizetype step = 1; step <= count; ++step) {
         const qsizetype at = current < 0 ? (forward ? step - 1 : count - step)
                                          : ((current + (forward ? step : -step)) % count + count) % count;
-        QWidget* pane = m_panes[at];
+        QWidget* pane = panes[at];
         if (!pane || !pane->isVisible() || pane->width() == 0)
             continue;
         if (const QList<QWidget*> stops = tabStops(pane); !stops.isEmpty()) {

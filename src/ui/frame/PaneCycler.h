@@ -2,7 +2,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
+
+#include <functional>
 
 class QWidget;
 
@@ -17,12 +18,13 @@ class PaneCycler : public QObject
     Q_OBJECT
 
 public:
-    PaneCycler(QWidget* scope, QList<QWidget*> panes);
+    // `panes` answers the panes as they are now (a layout may swap a placeholder for the real pane).
+    PaneCycler(QWidget* scope, std::function<QList<QWidget*>()> panes);
 
     void cycle(bool forward);
 
 private:
-    QList<QPointer<QWidget>> m_panes;
+    std::function<QList<QWidget*>()> m_panes;
 };
 
 } // namespace penlet::ui

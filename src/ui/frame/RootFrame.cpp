@@ -195,7 +195,7 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     });
     connect(&m_panes, &shell::PaneLayoutStore::changed, this, &ThreePaneLayout::applyPanes);
     applyPanes();
-    new PaneCycler(this, {m_navigation, m_list, m_main});
+    new PaneCycler(this, [this] { return QList<QWidget*>{m_navigation, m_list, m_main}; });
 }
 
 void ThreePaneLayout::setSection(shell::Section section)

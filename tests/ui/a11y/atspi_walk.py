@@ -131,6 +131,14 @@ def find(root, name, role_name=None):
     return None
 
 
+def find_text(root, name):
+    """The node with this name that holds text (a screen's pane may carry the same name)."""
+    for node in walk(root):
+        if node.name == name and text_of(node) is not None:
+            return node
+    return None
+
+
 def text_of(node):
     try:
         text = node.queryText()
@@ -301,7 +309,7 @@ def main():
         check(box is not None and box.description == "Tap to reveal", "recovery: the hidden phrase says how to reveal it")
         check(find(app, "Save it offline") is not None, "recovery: the warning is named")
         press(app, "Reveal phrase")
-        phrase_node = wait_until(lambda: find(app, "Recovery phrase"), "the revealed phrase")
+        phrase_node = wait_until(lambda: find_text(app, "Recovery phrase"), "the revealed phrase")
         phrase = text_of(phrase_node) or ""
         check(re.fullmatch(r"[A-Za-z0-9+/]{43}=", phrase) is not None,
               "recovery: the phrase itself is read, the exact 44 characters (%r)" % phrase)

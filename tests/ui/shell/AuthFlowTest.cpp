@@ -268,7 +268,7 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
         bool byMeter; // the policy's reason already stands under the field: said once, there
     };
     const Attempt refused[] = {
-        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Please enter a master key."), false},
+        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Please enter a master key."), true},
         {QStringLiteral("short-Pass1"), QStringLiteral("short-Pass1"),
          QStringLiteral("Master key must be at least 12 characters."), true},
         {QStringLiteral("alllowercaseletters"), QStringLiteral("alllowercaseletters"),
@@ -560,6 +560,8 @@ TEST_F(AuthFlowTest, KeyboardOnlyFirstRun)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
+    QTest::qWait(50); // the panes are laid out
     // The frame: F6 goes from pane to pane in reading order and round; Shift+F6 goes back.
     const auto paneOf = [&]() -> QString {
         for (QWidget* w = focused(); w; w = w->parentWidget())

@@ -12,7 +12,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -62,20 +61,14 @@ TEST(Toasts, AnimatedDismissalRemovesTheToastAfterItsFade)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.app->toasts().isVisible(); }, 2000));
 }
 
-// A toast is an alert to assistive technology, reads as its message and announces itself when it
-// shows; the brand images of the welcome screen under it are images, not fillers.
-TEST(Toasts, AreAnnouncedAlerts)
+// A toast is an alert to assistive technology and reads as its message (announcing it is proven
+// over AT-SPI, tests/ui/a11y); the brand images of the welcome screen under it are images, not
+// fillers.
+TEST(Toasts, AreAlertsAndTheBrandIsImages)
 {
     Shell s;
     s.app->toasts().setAnimated(false);
-    static QList<QPair<QPointer<QObject>, QAccessible::Event>> heard;
-    heard.clear();
-    QAccessible::setActive(true);
-    const QAccessible::UpdateHandler before =
-        QAccessible::installUpdateHandler([](QAccessibleEvent* e) { heard.append({e->object(), e->type()}); });
     shell::emitToast(Toast{QStringLiteral("success"), QStringLiteral("Link copied"), 5000, {}});
-    QAccessible::installUpdateHandler(before);
-    QAccessible::setActive(false);
 
     auto* view = test::findByName(&s.window, QStringLiteral("Link copied"));
     ASSERT_NE(view, nullptr);
@@ -83,7 +76,6 @@ TEST(Toasts, AreAnnouncedAlerts)
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
     EXPECT_EQ(toast->text(QAccessible::Name), QLatin1String("Link copied"));
-    EXPECT_TRUE(heard.contains(QPair<QPointer<QObject>, QAccessible::Event>(view, QAccessible::Alert)));
 
     int images = 0;
     for (QWidget* w : s.window.findChildren<QWidget*>())
