@@ -6,7 +6,7 @@
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
 #include "core/common/Clock.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/BackendClient.h"

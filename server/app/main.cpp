@@ -11,11 +11,13 @@
 #include "auth/AuthHandler.h"
 #include "auth/AuthStore.h"
 #include "auth/Identity.h"
+#include "auth/SharedRateBuckets.h"
 #include "http/HttpServer.h"
 #include "http/Router.h"
 #include "mail/DevOutbox.h"
 #include "mail/SmtpMailer.h"
 #include "realtime/Hub.h"
+#include "realtime/PostgresPeerLink.h"
 #include "rest/RestHandler.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -65,13 +67,16 @@ int run(const Config& config)
                   << std::strerror(errno) << "\n";
         return 1;
     }
-    const Secrets secrets = loadOrCreateSecrets(config.dataDir, config.publishableKey);
     std::unique_ptr<Database> database;
+    Secrets secrets;
+    const bool shared = isPostgresUrl(config.database);
     try {
         database =
             openDatabase(config.database.empty() ? config.dataDir + "/penlet-server.db" : config.database);
         migrate(*database);
-    } catch (const StorageError& e) {
+        secrets = shared ? loadOrCreateSharedSecrets(*database, config.dataDir, config.publishableKey)
+                         : loadOrCreateSecrets(config.dataDir, config.publishableKey);
+    } catch (const std::exception& e) {
         std::cerr << "penlet-server: " << e.what() << "\n";
         return 1;
     }
@@ -96,12 +101,22 @@ int run(const Config& config)
     realtime::Hub hub;
     auth::AuthStore store(db);
     auth::Identity identity(secrets, store);
+    // Servers sharing a PostgreSQL database share the rate limits and realtime too.
+    std::unique_ptr<auth::SharedRateBuckets> sharedBuckets =
+        shared ? std::make_unique<auth::SharedRateBuckets>(db) : nullptr;
     auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool,
-                                  [&hub](const std::string& userId) { hub.sessionsEnded(userId); });
+                                  [&hub](const std::string& userId) { hub.sessionsEnded(userId); },
+                                  sharedBuckets.get());
     rest::RestHandler restHandler(db, identity, hub);
     Router router(identity, authHandler, restHandler, config.dev);
     {
         boost::asio::io_context io(1);
+        std::unique_ptr<realtime::PostgresPeerLink> peers;
+        if (shared) {
+            peers = std::make_unique<realtime::PostgresPeerLink>(io, config.database, db, hub);
+            hub.setPeerLink(peers.get());
+            peers->start();
+        }
         HttpServer server(io, config, router, identity, hub);
         const auto port = server.bind();
         server.start();
@@ -114,6 +129,7 @@ int run(const Config& config)
         log::info("publishable key: " + secrets.publishableKey);
         log::info("listening on http://" + config.listenHost + ":" + std::to_string(port));
         io.run();
+        hub.setPeerLink(nullptr);
     }
     mailPool.join();
     return 0;

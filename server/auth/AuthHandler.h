@@ -25,8 +25,10 @@ public:
     // Told the user whenever sessions end, so that realtime channels joined with them close too.
     using SessionsEnded = std::function<void(const std::string& userId)>;
 
+    // `sharedBuckets`, when given, keeps the rate limits in the database shared with other servers.
     AuthHandler(const Config& config, const Secrets& secrets, AuthStore& store, const Identity& identity,
-                Mailer& mailer, boost::asio::thread_pool& pool, SessionsEnded sessionsEnded);
+                Mailer& mailer, boost::asio::thread_pool& pool, SessionsEnded sessionsEnded,
+                SharedRateBuckets* sharedBuckets = nullptr);
 
     boost::asio::awaitable<Response> handle(const Request& request, const Target& target,
                                             const ClientInfo& client);

@@ -1,16 +1,23 @@
 #include "auth/RateLimiter.h"
 
+#include "auth/SharedRateBuckets.h"
+#include "util/Time.h"
+
 #include <algorithm>
 
 namespace penlet::server::auth {
 
-RateLimiter::RateLimiter(double limit, std::chrono::seconds window, double burst)
-    : m_ratePerSecond(limit / static_cast<double>(window.count())), m_burst(burst)
+RateLimiter::RateLimiter(double limit, std::chrono::seconds window, double burst, SharedRateBuckets* shared,
+                         std::string scope)
+    : m_shared(shared), m_scope(std::move(scope)), m_ratePerSecond(limit / static_cast<double>(window.count())),
+      m_burst(burst)
 {
 }
 
 bool RateLimiter::allow(const std::string& key)
 {
+    if (m_shared)
+        return m_shared->take(m_scope + " " + key, m_ratePerSecond, m_burst, time::nowMillis());
     const auto now = std::chrono::steady_clock::now();
     // Keep memory bounded under address churn: full buckets carry no information.
     if (m_buckets.size() > 50000) {

@@ -1,5 +1,6 @@
 #include "realtime/Hub.h"
 
+#include "realtime/PeerLink.h"
 #include "realtime/PhoenixSocket.h"
 
 namespace penlet::server::realtime {
@@ -32,6 +33,20 @@ void Hub::remove(PhoenixSocket* socket)
 
 void Hub::publish(const std::vector<Change>& changes)
 {
+    deliver(changes);
+    if (m_peers && !changes.empty())
+        m_peers->sendChanges(changes);
+}
+
+void Hub::sessionsEnded(const std::string& userId)
+{
+    endSessionsHere(userId);
+    if (m_peers)
+        m_peers->sendSessionsEnded(userId);
+}
+
+void Hub::deliver(const std::vector<Change>& changes)
+{
     for (const auto& change : changes) {
         const auto it = m_socketsOf.find(change.ownerId);
         if (it == m_socketsOf.end())
@@ -44,7 +59,7 @@ void Hub::publish(const std::vector<Change>& changes)
     }
 }
 
-void Hub::sessionsEnded(const std::string& userId)
+void Hub::endSessionsHere(const std::string& userId)
 {
     const auto it = m_socketsOf.find(userId);
     if (it == m_socketsOf.end())

@@ -9,7 +9,7 @@
 namespace penlet::server {
 namespace {
 
-constexpr int schemaVersion = 2;
+constexpr int schemaVersion = 3;
 
 // Both stores keep the same storage classes: integers (booleans too) as 64-bit integers, bytes as
 // bytes, everything else as text. PostgreSQL compares text byte-wise ("C"), as SQLite does, and
@@ -125,6 +125,24 @@ CREATE INDEX IF NOT EXISTS auth_refresh_tokens_session ON auth_refresh_tokens(se
     db.exec("CREATE INDEX IF NOT EXISTS encrypted_entries_user_updated ON encrypted_entries(user_id, updated_at)");
     if (current < 2) // when a refresh token was first used, for the reuse interval
         db.exec(typed(dialect, "ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER"));
+    if (dialect == Dialect::Postgres) {
+        // What several servers on one database share beyond the rows: the signing secret and the
+        // publishable key, the rate-limit buckets, and the realtime events relayed between them.
+        db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS server_settings (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS auth_rate_buckets (
+  bucket TEXT PRIMARY KEY,
+  tokens DOUBLE PRECISION NOT NULL,
+  updated_ms BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS realtime_relay (
+  id BIGSERIAL PRIMARY KEY,
+  origin TEXT NOT NULL,
+  message TEXT NOT NULL,
+  created_ms BIGINT NOT NULL);
+)sql");
+    }
     storeVersion(db);
     tx.commit();
 }

@@ -53,7 +53,7 @@ QCoro::Task<int> unlock(CliSession& session, const QStringList& args)
         co_return EXIT_OK;
     }
     const QString userId = session.app.userId().value_or(QString());
-    auto loading = keys::loadMasterKeyState(session.backend.rest(), userId);
+    auto loading = keys::loadMasterKeyState(session.keyRecords, userId);
     const keys::MasterKeyState state = co_await loading;
     if (state.kind == keys::MasterKeyState::Kind::Error)
         co_return fail(state.message);

@@ -7,6 +7,7 @@
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
 #include "core/common/Timers.h"
+#include "core/session/AppStoreForwarding.h"
 #include "core/entries/EntryTitles.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
@@ -127,8 +128,9 @@ QCoro::Task<int> watch(CliSession& session, const QStringList& args)
     // A watch runs for hours: keep the session's token fresh for the feed and the tables.
     session.backend.auth().setAutoRefreshIntervalMs(30 * 1000);
     const auto engine = makeEngine(session);
-    sync::SyncController controller(sync::SyncControllerContext{*engine, session.app, session.localDb,
-                                                                systemTimers(), &session.backend.realtime()});
+    const std::unique_ptr<sync::SyncController> owned =
+        penlet::session::makeSyncController(*engine, session.app, session.localDb, systemTimers(), &session.backend.realtime());
+    sync::SyncController& controller = *owned;
     QObject::connect(&controller, &sync::SyncController::runFinished, &controller,
                      [&](bool ok, const sync::FullSyncResult& r) {
                          if (ok)

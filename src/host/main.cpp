@@ -1,10 +1,11 @@
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/shell/LaunchConfig.h"
 #include "host/HostConfig.h"
 #include "host/QuitSignals.h"
+#include "host/SessionLifecycle.h"
 #include "host/SingleInstance.h"
 #include "host/StartupProbe.h"
 #include "ui/frame/AppInterface.h"
@@ -58,13 +59,15 @@ int main(int argc, char* argv[])
     ui::MainWindow window;
     // The session (preferences, database, backend, key store, auth state) and the interface over
     // it; a reload builds both again, so the database is reopened and migrations re-checked.
-    std::unique_ptr<shell::AppSession> session;
-    std::unique_ptr<ui::AppInterface> interface;
-    const auto start = [&] {
-        session = std::make_unique<shell::AppSession>(launch, systemClock());
+    host::SessionLifecycle lifecycle([&](std::unique_ptr<penlet::session::AppSession>& session,
+                                         std::unique_ptr<ui::AppInterface>& interface) {
+        session = std::make_unique<penlet::session::AppSession>(launch, systemClock());
         interface = std::make_unique<ui::AppInterface>(window, *session, systemClock());
-    };
-    start();
+    });
+    lifecycle.start();
+    // Closing the window ends the session first (no sync run left in flight), then the loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &lifecycle, &host::SessionLifecycle::quit);
 
     QObject::connect(&guard, &host::SingleInstance::activationRequested, &window, [&window](const QString&) {
         window.bringToFront();
@@ -72,11 +75,7 @@ int main(int argc, char* argv[])
     });
     QObject::connect(&window, &ui::MainWindow::reloadRequested, &window, [&] {
         // After the menu's own event: flush, tear down and build the interface again.
-        QTimer::singleShot(0, &window, [&] {
-            interface.reset();
-            session.reset();
-            start();
-        });
+        QTimer::singleShot(0, &lifecycle, &host::SessionLifecycle::reload);
     });
 
     // Asked to quit by the desktop (session end, SIGTERM, SIGINT): the same way out as closing
@@ -84,12 +83,12 @@ int main(int argc, char* argv[])
     host::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &host::QuitSignals::quitRequested, &app, [&](int signal) {
         qInfo("[penlet] quitting on signal %d", signal);
-        if (interface)
+        if (ui::AppInterface* interface = lifecycle.interface())
             interface->flush();
-        QApplication::quit();
+        lifecycle.quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&](QSessionManager&) {
-        if (interface)
+        if (ui::AppInterface* interface = lifecycle.interface())
             interface->flush();
     });
 
@@ -97,8 +96,13 @@ int main(int argc, char* argv[])
     const auto probe = host::StartupProbe::fromEnvironment(window, launch.databaseDir);
     window.show();
     const int status = QApplication::exec();
-    interface.reset();
-    session.reset();
+    // The loop ended some other way than through the lifecycle (the start-up probe): end the
+    // session the same awaited way before leaving.
+    if (lifecycle.session()) {
+        lifecycle.quit();
+        if (lifecycle.ending())
+            QApplication::exec();
+    }
     if (status != 0)
         std::fprintf(stderr, "%s: exit status %d\n", qPrintable(host::startupFailures::runFailure), status);
     return status;

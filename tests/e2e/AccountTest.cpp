@@ -7,8 +7,8 @@
 #include "core/shell/FeatureSwitches.h"
 #include "core/store/EntryRepository.h"
 #include "core/sync/BackendTables.h"
-#include "support/Await.h"
 #include "SharedServerTest.h"
+#include "support/Await.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -51,7 +51,7 @@ struct Device
 
     keys::MasterKeyState loadState()
     {
-        return await(keys::loadMasterKeyState(session->backend.rest(), session->app.userId().value_or(QString())));
+        return await(keys::loadMasterKeyState(session->keyRecords, session->app.userId().value_or(QString())));
     }
 
     keys::MasterKeySubmitResult submit(const keys::MasterKeyState& state, const QString& passphrase,
@@ -202,7 +202,7 @@ TEST_F(AccountTest, SignOutClearsTheDeviceButKeepsPreferences)
     EXPECT_FALSE(device.session->app.hasMasterKey());
     EXPECT_FALSE(await(device.session->keyStore.getMasterKey()).has_value());
     EXPECT_EQ(device.entryCountOnDisk(), 0);
-    shell::JsonPreferenceStorage onDisk(device.dir.filePath(QStringLiteral("preferences.json")));
+    JsonPreferenceStorage onDisk(device.dir.filePath(QStringLiteral("preferences.json")));
     EXPECT_TRUE(onDisk.getItem(sessionKey).isNull());
     EXPECT_EQ(onDisk.getItem(QStringLiteral("penlet.editorFontSize")), QStringLiteral("19"));
     EXPECT_TRUE(onDisk.getItem(shell::FEATURES_STORAGE_KEYS().notes).isNull());

@@ -3,6 +3,7 @@
 #include "cli/CliSession.h"
 #include "core/common/Timers.h"
 #include "core/crypto/Envelope.h"
+#include "core/session/AppStoreForwarding.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/SyncController.h"
@@ -104,9 +105,8 @@ struct Device
     // The controller as the application runs it: unlocked, database open, realtime on.
     sync::SyncController& startController(TimerFactory& timers, bool realtime = true)
     {
-        controller = std::make_unique<sync::SyncController>(
-            sync::SyncControllerContext{*engine, session->app, session->localDb, timers,
-                                        realtime ? &session->backend.realtime() : nullptr});
+        controller = penlet::session::makeSyncController(*engine, session->app, session->localDb, timers,
+                                                         realtime ? &session->backend.realtime() : nullptr);
         session->app.setMasterKey(crypto::MasterKey::fromBytes(key));
         await(session->app.initDb(session->localDb));
         settle();

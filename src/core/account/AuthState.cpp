@@ -1,8 +1,6 @@
 #include "core/account/AuthState.h"
 
-#include "core/shell/AppStore.h"
-#include "core/shell/FeatureSwitches.h"
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 #include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/AuthClient.h"
@@ -12,11 +10,10 @@
 
 namespace penlet::account {
 
-AuthState::AuthState(sync::AuthClient& auth, shell::AppStore& app, store::LocalDb& localDb,
-                     PreferenceStorage& storage, AuthKeyAccess keys, QObject* parent)
+AuthState::AuthState(sync::AuthClient& auth, store::LocalDb& localDb, PreferenceStorage& storage,
+                     AuthKeyAccess keys, QObject* parent)
     : QObject(parent)
     , m_auth(auth)
-    , m_app(app)
     , m_localDb(localDb)
     , m_storage(storage)
     , m_keys(std::move(keys))
@@ -27,7 +24,7 @@ AuthState::AuthState(sync::AuthClient& auth, shell::AppStore& app, store::LocalD
 void AuthState::publish(const std::optional<sync::Session>& session)
 {
     m_session = session;
-    m_app.setAuth(session.has_value(), session ? std::optional(session->userId()) : std::nullopt);
+    Q_EMIT sessionPublished(session ? std::optional(session->userId()) : std::nullopt);
     Q_EMIT changed();
 }
 
@@ -47,7 +44,7 @@ QCoro::Task<void> AuthState::start()
             auto reading = m_keys.getMasterKey();
             std::optional<crypto::MasterKey> key = co_await reading;
             if (key && !key->isEmpty())
-                m_app.setMasterKey(std::move(*key));
+                Q_EMIT masterKeyRestored(*key);
         } catch (const std::exception& e) {
             qWarning() << "[auth] getMasterKey failed" << e.what();
         }
@@ -161,7 +158,7 @@ QCoro::Task<void> AuthState::cleanUpAfterSignOut(std::optional<QString> endedUse
         } catch (const std::exception&) {
         }
     }
-    m_app.setMasterKey({});
+    Q_EMIT masterKeyDropped();
     resumeSync();
     --m_cleanupsRunning;
     Q_EMIT signedOutCleanupDone();
@@ -204,9 +201,8 @@ QCoro::Task<void> AuthState::signOut()
         auto clearing = m_keys.clearMasterKey();
         co_await clearing; // a failure ends sign-out here, as promised to the caller
     }
-    m_storage.removeItem(shell::FEATURES_STORAGE_KEYS().journal);
-    m_storage.removeItem(shell::FEATURES_STORAGE_KEYS().notes);
-    m_app.setMasterKey({});
+    Q_EMIT accountForgotten();
+    Q_EMIT masterKeyDropped();
     publish(std::nullopt);
     // The event's clean-up runs beside this one; finish only when it has, so that nothing is
     // still working on the device after sign-out returns.

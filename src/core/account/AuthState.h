@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include "core/crypto/MasterKey.h"
 #include "core/sync/BackendError.h"
@@ -14,9 +14,6 @@
 
 namespace penlet::store {
 class LocalDb;
-}
-namespace penlet::shell {
-class AppStore;
 }
 namespace penlet::sync {
 class AuthClient;
@@ -40,7 +37,8 @@ struct AuthKeyAccess
 
 // The one holder of the signed-in state: restores the session and the stored key at start-up,
 // follows the backend's auth events, and clears the device on sign-out or when the backend ends
-// the session. Preferences stay on the device; only the two feature-switch keys go.
+// the session. Preferences stay on the device; only what the owner drops on accountForgotten() goes.
+// What it decides reaches the application through its signals; the owner forwards them.
 // A session that ends without the user signing out (expiry, a refused or revoked token) never
 // deletes entries that have not reached the backend: the encrypted database stays, the key goes,
 // and the same account continues with it after signing in again; another account's sign-in or
@@ -50,8 +48,8 @@ class AuthState : public QObject
     Q_OBJECT
 
 public:
-    AuthState(sync::AuthClient& auth, shell::AppStore& app, store::LocalDb& localDb, PreferenceStorage& storage,
-              AuthKeyAccess keys, QObject* parent = nullptr);
+    AuthState(sync::AuthClient& auth, store::LocalDb& localDb, PreferenceStorage& storage, AuthKeyAccess keys,
+              QObject* parent = nullptr);
 
     bool loading() const { return m_loading; }
     const std::optional<sync::Session>& session() const { return m_session; }
@@ -71,6 +69,15 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Published before changed(): the signed-in user, or nothing once signed out.
+    void sessionPublished(const std::optional<QString>& userId);
+    // The stored key was read at start-up.
+    void masterKeyRestored(const penlet::crypto::MasterKey& key);
+    // The key is gone from the device (sign-out, or the session ended).
+    void masterKeyDropped();
+    // The user signed out: what belonged to the account on this device, beyond the database and
+    // the key, goes now (before masterKeyDropped()).
+    void accountForgotten();
     // The "SIGNED_OUT" clean-up has finished.
     void signedOutCleanupDone();
 
@@ -86,7 +93,6 @@ private:
     void resumeSync();
 
     sync::AuthClient& m_auth;
-    shell::AppStore& m_app;
     store::LocalDb& m_localDb;
     PreferenceStorage& m_storage;
     AuthKeyAccess m_keys;

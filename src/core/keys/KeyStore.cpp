@@ -1,8 +1,8 @@
 #include "core/keys/KeyStore.h"
 
 #include "core/common/Error.h"
+#include "core/common/PreferenceStorage.h"
 #include "core/crypto/RecoveryPhrase.h"
-#include "core/shell/PreferenceStorage.h"
 
 #include <QDebug>
 

@@ -5,7 +5,6 @@
 #include "core/crypto/KeyDerivation.h"
 #include "core/crypto/PassphrasePolicy.h"
 #include "core/crypto/Verification.h"
-#include "core/sync/BackendTables.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -23,21 +22,21 @@ struct Derived
 
 } // namespace
 
-QCoro::Task<MasterKeyState> loadMasterKeyState(sync::RestClient& rest, QString userId)
+QCoro::Task<MasterKeyState> loadMasterKeyState(KeyVerificationStore& records, QString userId)
 {
-    auto reading = sync::selectKeyVerification(rest, userId);
-    const sync::RestResult result = co_await reading;
+    auto reading = records.readRecord(userId);
+    const std::optional<QJsonValue> record = co_await reading;
     MasterKeyState state;
-    if (!result.ok()) {
+    if (!record) {
         state.kind = MasterKeyState::Kind::Error;
         state.message = RECORD_UNREADABLE_MESSAGE;
         co_return state;
     }
-    if (result.data.isNull()) {
+    if (record->isNull()) {
         state.kind = MasterKeyState::Kind::FirstTime;
         co_return state;
     }
-    auto reading2 = readKeyVerificationRecord(result.data.toObject(), userId);
+    auto reading2 = readKeyVerificationRecord(record->toObject(), userId);
     if (auto* problem = std::get_if<RecordProblem>(&reading2)) {
         state.kind = MasterKeyState::Kind::Error;
         state.message = problem->message;
@@ -108,10 +107,10 @@ QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext contex
             co_return result;
         }
         if (firstTime) {
-            auto inserting = sync::insertKeyVerification(
-                context.rest, newKeyVerificationRecord(context.userId, *derived->newBlob, descriptor));
-            const sync::RestResult inserted = co_await inserting;
-            if (!inserted.ok()) {
+            auto inserting = context.records.insertRecord(
+                newKeyVerificationRecord(context.userId, *derived->newBlob, descriptor));
+            const bool inserted = co_await inserting;
+            if (!inserted) {
                 result.error = QStringLiteral("Failed to save verification data. Please try again.");
                 co_return result;
             }

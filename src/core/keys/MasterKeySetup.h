@@ -2,6 +2,7 @@
 
 #include "core/crypto/MasterKey.h"
 #include "core/keys/KeyVerificationRecord.h"
+#include "core/keys/KeyVerificationStore.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -10,10 +11,6 @@
 #include <optional>
 
 class QThreadPool;
-
-namespace penlet::sync {
-class RestClient;
-}
 
 namespace penlet::keys {
 
@@ -28,12 +25,12 @@ struct MasterKeyState
 
 // Reads the account's key-verification record: none → first time; a usable record → returning;
 // an unusable one or a failed read → the error state with its message.
-QCoro::Task<MasterKeyState> loadMasterKeyState(sync::RestClient& rest, QString userId);
+QCoro::Task<MasterKeyState> loadMasterKeyState(KeyVerificationStore& records, QString userId);
 
 // What a submission needs from the rest of the application.
 struct MasterKeySubmitContext
 {
-    sync::RestClient& rest;
+    KeyVerificationStore& records;
     QThreadPool& pool;     // key derivation runs here, off the calling thread
     QString userId;        // empty: not signed in
     // Puts the key into the credential store; throws with the key store's message.

@@ -32,6 +32,17 @@ bool sortsByName(const ListParams& p)
     return (p.kind == ListKind::Notes || p.kind == ListKind::Tag) && p.sortKey == u"name";
 }
 
+// A listed row keeps the decrypted body, not the ciphertext it came from: a list scrolled through
+// thousands of entries would otherwise hold every body twice, once base64-encoded.
+store::EntryRecord withoutCiphertext(store::EntryRecord entry)
+{
+    entry.encryptedBlob.clear();
+    entry.nonce.clear();
+    entry.conflictRemoteBlob.reset();
+    entry.conflictRemoteNonce.reset();
+    return entry;
+}
+
 std::optional<store::EntrySort> sortOf(const ListParams& p)
 {
     return store::EntrySort{p.sortKey, p.sortDir};
@@ -213,12 +224,12 @@ QCoro::Task<void> EntryListLoader::fetch(Mode mode, quint64 generation)
         const bridge::DatabaseHandle db = co_await opening;
         auto reading = db.job([params, byName, offset, limit, known, key](bridge::Connection& c) {
             Fetched out;
-            const QList<store::EntryRecord> entries = readRows(c, params, limit, offset);
+            QList<store::EntryRecord> entries = readRows(c, params, limit, offset);
             out.rows.reserve(entries.size());
-            for (const store::EntryRecord& entry : entries) {
+            for (store::EntryRecord& entry : entries) {
                 const auto cached = known.constFind(entry.id);
                 if (cached != known.constEnd() && cached->entry.updatedAt == entry.updatedAt) {
-                    out.rows.append({entry, cached->content});
+                    out.rows.append({withoutCiphertext(std::move(entry)), cached->content});
                     continue;
                 }
                 QString content;
@@ -229,7 +240,7 @@ QCoro::Task<void> EntryListLoader::fetch(Mode mode, quint64 generation)
                         // Listed as an empty body ("Untitled").
                     }
                 }
-                out.rows.append({entry, std::move(content)});
+                out.rows.append({withoutCiphertext(std::move(entry)), std::move(content)});
             }
             if (byName)
                 sortByName(out.rows, params.sortDir == u"asc");

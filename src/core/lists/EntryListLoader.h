@@ -35,6 +35,7 @@ struct ListParams
 };
 
 // A listed entry with its decrypted body (empty when it cannot be decrypted or no key is held).
+// The ciphertext fields of `entry` are left empty: a list holds each body once.
 struct ListRow
 {
     store::EntryRecord entry;

@@ -1,7 +1,7 @@
 #include "core/shell/AppStore.h"
 
 #include "core/common/Error.h"
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 #include "core/store/LocalDb.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include "core/crypto/MasterKey.h"
 #include "core/shell/SyncedSettings.h"

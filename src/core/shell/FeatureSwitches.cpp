@@ -1,6 +1,6 @@
 #include "core/shell/FeatureSwitches.h"
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 #include "core/sync/UserPreferences.h"
 
 namespace penlet::shell {

@@ -1,6 +1,6 @@
 #include "core/shell/PaneLayoutStore.h"
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

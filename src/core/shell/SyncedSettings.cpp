@@ -1,7 +1,7 @@
 #include "core/shell/SyncedSettings.h"
 
+#include "core/common/PreferenceStorage.h"
 #include "core/entries/DateTimeFormats.h"
-#include "core/shell/PreferenceStorage.h"
 
 #include <cmath>
 

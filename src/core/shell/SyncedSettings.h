@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/PreferenceStorage.h"
 #include "core/shell/Fonts.h"
-#include "core/shell/PreferenceStorage.h"
 
 #include <QString>
 #include <QStringList>

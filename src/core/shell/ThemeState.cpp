@@ -1,6 +1,6 @@
 #include "core/shell/ThemeState.h"
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include <QDebug>
 

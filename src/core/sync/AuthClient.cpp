@@ -2,7 +2,7 @@
 
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include <QCoroFuture>
 #include <QDebug>

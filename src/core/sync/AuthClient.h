@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include "core/sync/BackendError.h"
 #include "core/sync/HttpTransport.h"

@@ -2,7 +2,6 @@
 
 #include "core/common/Ids.h"
 #include "core/common/Timers.h"
-#include "core/shell/AppStore.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/store/TagIndex.h"
 #include "core/sync/BackendError.h"
@@ -55,10 +54,18 @@ SyncController::SyncController(SyncControllerContext context, QObject* parent)
     : QObject(parent), m_ctx(context), m_periodic(context.timers.createTimer()),
       m_retry(context.timers.createTimer())
 {
-    connect(&m_ctx.app, &shell::AppStore::dbChanged, this, &SyncController::updateReadiness);
-    connect(&m_ctx.app, &shell::AppStore::authChanged, this, &SyncController::updateReadiness);
-    connect(&m_ctx.app, &shell::AppStore::masterKeyChanged, this, &SyncController::updateReadiness);
+}
+
+void SyncController::setConditions(const SyncConditions& conditions)
+{
+    m_conditions = conditions;
     updateReadiness();
+}
+
+void SyncController::setStatus(const QString& status)
+{
+    m_status = status;
+    Q_EMIT statusChanged(status);
 }
 
 SyncController::~SyncController()
@@ -106,10 +113,11 @@ void SyncController::resume()
 
 void SyncController::updateReadiness()
 {
-    const bool ready = !m_shutDown && m_suspended == 0 && m_ctx.app.isDbReady() && m_ctx.app.isAuthenticated() && m_ctx.app.hasMasterKey();
+    const bool ready = !m_shutDown && m_suspended == 0 && m_conditions.dbReady && m_conditions.signedIn &&
+                       m_conditions.keyHeld;
     if (ready == m_ready) {
         // Another user may have signed in without the flags ever dropping.
-        if (ready && m_channel && !m_channel->topic().contains(m_ctx.app.userId().value_or(QString()))) {
+        if (ready && m_channel && !m_channel->topic().contains(m_conditions.userId)) {
             unsubscribeRealtime();
             subscribeRealtime();
         }
@@ -140,7 +148,7 @@ void SyncController::stop()
 
 void SyncController::subscribeRealtime()
 {
-    const QString userId = m_ctx.app.userId().value_or(QString());
+    const QString userId = m_conditions.userId;
     if (!m_ctx.realtime || userId.isEmpty() || m_channel)
         return;
     PostgresChangesBinding binding;
@@ -199,8 +207,8 @@ QCoro::Task<void> SyncController::runSync()
     m_running = true;
     const BusyGuard busy(m_busy, this);
     const std::shared_ptr<bool> alive = m_alive;
-    if (m_ctx.app.syncStatus() != CONFLICT)
-        m_ctx.app.setSyncStatus(SYNCING);
+    if (m_status != CONFLICT)
+        setStatus(SYNCING);
 
     std::optional<FullSyncResult> result;
     QString failure;
@@ -227,10 +235,9 @@ QCoro::Task<void> SyncController::runSync()
 
 QCoro::Task<void> SyncController::reindexTags(const char* failurePhrase)
 {
-    const crypto::MasterKey* key = m_ctx.app.masterKey();
-    if (!key)
+    const QByteArray bytes = m_ctx.engine.masterKey();
+    if (bytes.isEmpty())
         co_return;
-    const QByteArray bytes = key->view().toByteArray();
     try {
         auto opening = m_ctx.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
@@ -255,23 +262,25 @@ QCoro::Task<void> SyncController::afterSuccess(FullSyncResult result)
 {
     const std::shared_ptr<bool> alive = m_alive;
     if (result.pulled > 0) {
-        m_ctx.app.bumpSyncVersion();
+        Q_EMIT entriesPulled();
         auto indexing = reindexTags("Tag indexing after pull failed:");
         co_await indexing;
         if (!*alive)
             co_return;
-        m_ctx.app.bumpTagVersion();
+        Q_EMIT tagsChanged();
     }
-    auto hydrating = m_ctx.app.hydrateSyncedSettings();
-    co_await hydrating;
-    if (!*alive)
-        co_return;
-    m_ctx.app.bumpTagVersion();
+    if (m_ctx.adoptSyncedSettings) {
+        auto hydrating = m_ctx.adoptSyncedSettings();
+        co_await hydrating;
+        if (!*alive)
+            co_return;
+    }
+    Q_EMIT tagsChanged();
 
-    m_ctx.app.setConflictCount(static_cast<int>(result.conflictCount));
+    Q_EMIT conflictCountChanged(static_cast<int>(result.conflictCount));
     m_retryDelayMs = FIRST_RETRY_MS;
     m_retry->stop();
-    m_ctx.app.setSyncStatus(result.conflictCount > 0 ? CONFLICT : IDLE);
+    setStatus(result.conflictCount > 0 ? CONFLICT : IDLE);
     // Stopped meanwhile (signed out, locked): no timer outlives readiness.
     if (m_ready)
         startPeriodic();
@@ -288,12 +297,12 @@ QCoro::Task<void> SyncController::afterFailure(QString message)
         const qint64 count = co_await counting;
         if (!*alive)
             co_return;
-        m_ctx.app.setConflictCount(static_cast<int>(count));
-        m_ctx.app.setSyncStatus(count > 0 ? CONFLICT : plain);
+        Q_EMIT conflictCountChanged(static_cast<int>(count));
+        setStatus(count > 0 ? CONFLICT : plain);
     } catch (const std::exception&) {
         if (!*alive)
             co_return;
-        m_ctx.app.setSyncStatus(plain);
+        setStatus(plain);
     }
     m_periodic->stop();
     if (m_ready)
@@ -323,22 +332,22 @@ QCoro::Task<void> SyncController::handleRealtimeChange(RealtimeChange change)
             co_return;
         Q_EMIT realtimePulled(pull.pulled);
         if (pull.pulled > 0) {
-            m_ctx.app.bumpSyncVersion();
+            Q_EMIT entriesPulled();
             auto indexing = reindexTags("Tag indexing after realtime pull failed:");
             co_await indexing;
             if (!*alive)
                 co_return;
-            m_ctx.app.bumpTagVersion();
+            Q_EMIT tagsChanged();
         }
         auto counting = countConflicts();
         const qint64 count = co_await counting;
         if (!*alive)
             co_return;
-        m_ctx.app.setConflictCount(static_cast<int>(count));
+        Q_EMIT conflictCountChanged(static_cast<int>(count));
         if (count > 0)
-            m_ctx.app.setSyncStatus(CONFLICT);
-        else if (m_ctx.app.syncStatus() == CONFLICT)
-            m_ctx.app.setSyncStatus(IDLE);
+            setStatus(CONFLICT);
+        else if (m_status == CONFLICT)
+            setStatus(IDLE);
     } catch (const std::exception& error) {
         qWarning() << "Realtime sync error:" << error.what();
     }

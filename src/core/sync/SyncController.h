@@ -6,29 +6,37 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace penlet {
 class OneShotTimer;
 class TimerFactory;
 } // namespace penlet
-namespace penlet::shell {
-class AppStore;
-}
 
 namespace penlet::sync {
+
+// What must hold before anything syncs; the owner passes it on whenever it changes.
+struct SyncConditions
+{
+    bool dbReady = false;
+    bool signedIn = false;
+    bool keyHeld = false;
+    QString userId;
+};
 
 struct SyncControllerContext
 {
     SyncEngine& engine;
-    shell::AppStore& app;
     store::LocalDb& localDb;
     TimerFactory& timers;
     // Optional: without it only the timed and requested runs happen.
     RealtimeClient* realtime = nullptr;
+    // Optional: re-reads the synced settings after each successful run, before it is reported.
+    std::function<QCoro::Task<void>()> adoptSyncedSettings = {};
 };
 
-// Decides when the engine syncs and reports how it went in the application store's sync status:
+// Decides when the engine syncs and reports how it went through its signals (the owner shows them):
 // a run as soon as the database is open, a user signed in and the key present, then 30 s after
 // each success, 2 s doubling to 5 min after failures, at once on request or when the window shows
 // again, and a pull whenever the realtime feed announces another device's write.
@@ -52,7 +60,12 @@ public:
     QCoro::Task<void> setVisible(bool visible);
     QCoro::Task<void> handleRealtimeChange(RealtimeChange change);
 
+    // Runs start once every condition holds and stop when one goes.
+    void setConditions(const SyncConditions& conditions);
+
     bool isReady() const { return m_ready; }
+    // "idle", "syncing", "offline", "error" or "conflict".
+    const QString& status() const { return m_status; }
     bool isRunning() const { return m_running; }
     // A run or a realtime pull is in flight; it uses the engine, the backend and the database
     // until it ends, so their owner waits for this to clear before destroying them.
@@ -79,6 +92,12 @@ Q_SIGNALS:
     void realtimePulled(int pulled);
     // The last run or realtime pull in flight has ended.
     void idle();
+    void statusChanged(const QString& status);
+    void conflictCountChanged(int count);
+    // A run or realtime pull wrote entries; the entry lists and views built on them refresh.
+    void entriesPulled();
+    // Tag indexes or the synced tag order may have changed.
+    void tagsChanged();
 
 private:
     void updateReadiness();
@@ -92,12 +111,15 @@ private:
     QCoro::Task<void> afterFailure(QString message);
     QCoro::Task<void> reindexTags(const char* failurePhrase);
     QCoro::Task<qint64> countConflicts();
+    void setStatus(const QString& status);
 
     SyncControllerContext m_ctx;
     std::unique_ptr<OneShotTimer> m_periodic;
     std::unique_ptr<OneShotTimer> m_retry;
     qint64 m_retryDelayMs = FIRST_RETRY_MS;
     qint64 m_pendingRetryMs = 0;
+    SyncConditions m_conditions;
+    QString m_status = QStringLiteral("idle");
     bool m_ready = false;
     bool m_running = false;
     bool m_shutDown = false;

@@ -74,6 +74,8 @@ public:
     // Forgets which optional columns the backend lacks (they are probed again on the next write).
     void resetColumnAwareCache() { m_columns.fill(Column::Unknown); }
     EntryObservers& observers() { return m_ctx.observers ? *m_ctx.observers : m_ownObservers; }
+    // The key the engine works with; empty while locked.
+    QByteArray masterKey() const { return m_ctx.masterKey ? m_ctx.masterKey() : QByteArray(); }
 
 private:
     enum class Column { Unknown, Present, Absent };

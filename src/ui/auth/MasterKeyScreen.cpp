@@ -1,7 +1,7 @@
 #include "ui/auth/MasterKeyScreen.h"
 
 #include "core/crypto/PassphrasePolicy.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/shell/Scales.h"
 #include "ui/auth/ActivityIndicator.h"
 #include "ui/auth/BusyButton.h"
@@ -28,7 +28,7 @@ QLineEdit* masked(QLineEdit* edit)
 
 } // namespace
 
-MasterKeyScreen::MasterKeyScreen(shell::AppSession& session, QWidget* parent)
+MasterKeyScreen::MasterKeyScreen(penlet::session::AppSession& session, QWidget* parent)
     : AuthPage(parent), m_session(session)
 {
     setAccessibleName(QStringLiteral("Master key"));
@@ -155,7 +155,7 @@ QCoro::Task<void> MasterKeyScreen::load()
 {
     QPointer<MasterKeyScreen> self(this);
     auto loading =
-        keys::loadMasterKeyState(m_session.backend.rest(), m_session.app.userId().value_or(QString()));
+        keys::loadMasterKeyState(m_session.keyRecords, m_session.app.userId().value_or(QString()));
     keys::MasterKeyState state = co_await loading;
     if (!self)
         co_return;

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
-namespace penlet::shell {
+namespace penlet::session {
 class AppSession;
 }
 
@@ -27,7 +27,7 @@ class MasterKeyScreen : public AuthPage
     Q_OBJECT
 
 public:
-    explicit MasterKeyScreen(shell::AppSession& session, QWidget* parent = nullptr);
+    explicit MasterKeyScreen(session::AppSession& session, QWidget* parent = nullptr);
 
     keys::MasterKeyState::Kind kind() const { return m_state.kind; }
     bool isBusy() const { return m_busy; }
@@ -47,7 +47,7 @@ private:
     void setBusy(bool busy);
     void setError(const QString& error);
 
-    shell::AppSession& m_session;
+    session::AppSession& m_session;
     keys::MasterKeyState m_state;
     bool m_busy = false;
 

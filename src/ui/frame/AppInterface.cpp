@@ -3,7 +3,7 @@
 #include "core/common/Error.h"
 #include "core/common/Timers.h"
 #include "core/editing/EntryPipeline.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/shell/PaneLayoutStore.h"
 #include "core/shell/UserRequests.h"
 #include "ui/common/DialogHost.h"
@@ -29,7 +29,7 @@ AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock
     build(storage, clock);
 }
 
-AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock& clock)
+AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& session, Clock& clock)
     : m_window(window), m_session(&session)
 {
     // Start-up order: theme first (inside build), then the feature switches, then the stored
@@ -50,7 +50,7 @@ AppInterface::AppInterface(MainWindow& window, shell::AppSession& session, Clock
     m_theme->followSettings(session.app);
     installSearchPalette(*m_frame, SearchPaletteContext{session.search, session.app, session.localDb},
                          [&session](SearchPalette& palette) {
-                             connect(&session, &shell::AppSession::searchIndexChanged, &palette, &SearchPalette::requery);
+                             connect(&session, &penlet::session::AppSession::searchIndexChanged, &palette, &SearchPalette::requery);
                          });
     addSignOutAction();
     addTransferActions();

@@ -11,8 +11,10 @@ class QAction;
 namespace penlet {
 class Clock;
 class PreferenceStorage;
-namespace shell {
+namespace session {
 class AppSession;
+}
+namespace shell {
 class PaneLayoutStore;
 } // namespace shell
 } // namespace penlet
@@ -40,7 +42,7 @@ public:
     AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock);
     // The application: starts the session (stored session and key, feature switches) and routes
     // between the signed-out screens and the frame. The session outlives the interface.
-    AppInterface(MainWindow& window, shell::AppSession& session, Clock& clock);
+    AppInterface(MainWindow& window, session::AppSession& session, Clock& clock);
     ~AppInterface() override;
 
     ThemeService& theme() { return *m_theme; }
@@ -68,7 +70,7 @@ private:
     void addTransferActions();
 
     MainWindow& m_window;
-    shell::AppSession* m_session = nullptr;
+    session::AppSession* m_session = nullptr;
     std::unique_ptr<ThemeService> m_theme;
     std::unique_ptr<shell::PaneLayoutStore> m_panes;
     RootFrame* m_frame = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/frame/AppRouter.h"
 
 #include "core/crypto/RecoveryPhrase.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "ui/auth/MasterKeyScreen.h"
 #include "ui/auth/RecoveryScreen.h"
 #include "ui/auth/SignInScreen.h"
@@ -12,7 +12,7 @@
 
 namespace penlet::ui {
 
-AppRouter::AppRouter(RootFrame* frame, shell::AppSession* session, QWidget* parent)
+AppRouter::AppRouter(RootFrame* frame, penlet::session::AppSession* session, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_session(session), m_stack(new QStackedLayout(this)),
       m_blank(new QWidget(this))
 {

@@ -7,7 +7,7 @@
 
 class QStackedLayout;
 
-namespace penlet::shell {
+namespace penlet::session {
 class AppSession;
 }
 
@@ -24,7 +24,7 @@ class AppRouter : public QWidget
     Q_OBJECT
 
 public:
-    AppRouter(RootFrame* frame, shell::AppSession* session, QWidget* parent = nullptr);
+    AppRouter(RootFrame* frame, session::AppSession* session, QWidget* parent = nullptr);
 
     const shell::Location& location() const { return m_location; }
     // The screen shown now: an auth screen, the frame, or an empty page while starting.
@@ -42,7 +42,7 @@ private:
     QWidget* buildAuthScreen(const shell::Location& location);
 
     RootFrame* m_frame;
-    shell::AppSession* m_session;
+    session::AppSession* m_session;
     shell::Location m_location;
     QStackedLayout* m_stack;
     QWidget* m_blank;

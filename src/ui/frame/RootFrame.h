@@ -2,6 +2,7 @@
 
 #include "core/shell/Location.h"
 #include "ui/frame/DatabaseState.h"
+#include "ui/frame/ThreePaneLayout.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,11 +10,11 @@
 #include <functional>
 
 class QStackedLayout;
-class QToolButton;
 
 namespace penlet::shell {
 class AppStore;
 class FeatureSwitches;
+class NavigationModel;
 class PaneLayoutStore;
 } // namespace penlet::shell
 namespace penlet::store {
@@ -25,108 +26,15 @@ struct EntryPipelineContext;
 
 namespace penlet::ui {
 
-class DatabaseErrorView;
-class DatabaseSkeleton;
-class EntryListPane;
-class MainPanel;
-class SyncIndicator;
 class GlobalInput;
+class NarrowLayout;
 class NotFoundScreen;
 class OthersSheet;
-class PaneDivider;
-class PlaceholderPane;
-
-// Navigation pane, list pane and main area, separated by dividers; a round button brings back
-// collapsed panes (the list pane first).
-class ThreePaneLayout : public QWidget
-{
-    Q_OBJECT
-
-public:
-    ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent = nullptr);
-    void setSection(shell::Section section);
-    // Loading shows a skeleton of the panes, Failed the error with "Try Again".
-    void setDatabaseState(const DatabaseState& state);
-    // The entry list and the main panel take the places of their placeholders.
-    void bindEntries(const editing::EntryPipelineContext& context);
-    void setLocation(const shell::Location& location);
-    // Puts the entry panes back in their places after the narrow layout borrowed them.
-    void reclaimEntries();
-    EntryListPane* listPane() const { return m_listPane; }
-    MainPanel* mainPanel() const { return m_mainPanel; }
-    SyncIndicator* syncIndicator() const { return m_syncIndicator; }
-
-Q_SIGNALS:
-    void retryRequested();
-    void locationRequested(const shell::Location& location);
-    void syncRequested();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void applyPanes();
-    void restyleSections();
-
-    shell::PaneLayoutStore& m_panes;
-    QStackedLayout* m_states;
-    QWidget* m_panesView;
-    DatabaseSkeleton* m_skeleton;
-    DatabaseErrorView* m_error;
-    PlaceholderPane* m_navigation;
-    PaneDivider* m_sidebarDivider;
-    QWidget* m_list;
-    PaneDivider* m_listDivider;
-    QWidget* m_main;
-    EntryListPane* m_listPane = nullptr;
-    MainPanel* m_mainPanel = nullptr;
-    SyncIndicator* m_syncIndicator = nullptr;
-    QList<QPair<QToolButton*, shell::Section>> m_sectionButtons;
-    QToolButton* m_restore;
-    int m_dragStartWidth = 0;
-};
-
-// One column and the bottom tabs Journal, Notes, Pinned and Others.
-class NarrowLayout : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit NarrowLayout(QWidget* parent = nullptr);
-    void setSection(shell::Section section);
-    QWidget* tabBar() const { return m_tabBar; }
-    // The Journal and Notes tabs are hidden while their surface is switched off.
-    void setSurfaces(bool journalEnabled, bool notesEnabled);
-    // Loading shows a one-column skeleton, Failed the error with "Try Again"; the tabs stay.
-    void setDatabaseState(const DatabaseState& state);
-    // One screen at a time: the list, or the open entry full-screen with "Back".
-    void showEntries(QWidget* list, QWidget* panel, bool entryOpen);
-
-Q_SIGNALS:
-    void sectionRequested(shell::Section section);
-    void othersRequested();
-    void retryRequested();
-    void backRequested();
-
-private:
-    void restyle();
-
-    QStackedLayout* m_states;
-    PlaceholderPane* m_column;
-    QWidget* m_entries = nullptr; // the list or the entry screen, once entries are bound
-    QStackedLayout* m_entryPages = nullptr;
-    QWidget* m_listPage = nullptr;
-    QWidget* m_entryPage = nullptr;
-    DatabaseState m_databaseState;
-    DatabaseSkeleton* m_skeleton;
-    DatabaseErrorView* m_error;
-    QWidget* m_tabBar;
-    QList<QPair<QToolButton*, QString>> m_tabs; // button, glyph
-    shell::Section m_section = shell::Section::Journal;
-};
 
 // The frame of the signed-in interface: three panes from 768 pixels wide, bottom tabs below, the
 // page-not-found screen for unknown paths; above them the search palette and the Others sheet.
+// Where it is and what is open over it is held by its navigation model; the frame draws that and
+// passes the panes' requests on to it.
 //
 // Wiring a session (everything optional; without it the frame shows its panes, database Ready):
 //   frame.bindAppStore(store, &localDb);   // database state, searchOpen, othersSheetOpen and the
@@ -142,14 +50,15 @@ class RootFrame : public QWidget
     Q_OBJECT
 
 public:
-    RootFrame(shell::PaneLayoutStore& panes, QWidget* parent = nullptr);
+    // Without a navigation model the frame makes its own; a given one must outlive the frame.
+    RootFrame(shell::PaneLayoutStore& panes, QWidget* parent = nullptr, shell::NavigationModel* navigation = nullptr);
 
-    const shell::Location& location() const { return m_location; }
-    // Replaces the current location (no new history step).
+    shell::NavigationModel& navigation() const { return *m_navigation; }
+    // Shorthands for the navigation model's location and history.
+    const shell::Location& location() const;
     void setLocation(const shell::Location& location);
-    // Goes to a location as a new history step.
     void pushLocation(const shell::Location& location);
-    bool canGoBack() const { return !m_history.isEmpty(); }
+    bool canGoBack() const;
     void goBack();
     bool isThreePane() const;
     bool isShowingNotFound() const;
@@ -158,10 +67,10 @@ public:
     const DatabaseState& databaseState() const { return m_databaseState; }
     void setDatabaseState(const DatabaseState& state);
 
-    // ---- search palette and Others sheet ----
-    bool searchOpen() const { return m_searchOpen; }
+    // ---- search palette and Others sheet (the navigation model's flags) ----
+    bool searchOpen() const;
     void setSearchOpen(bool open);
-    bool othersSheetOpen() const { return m_othersSheetOpen; }
+    bool othersSheetOpen() const;
     void setOthersSheetOpen(bool open);
     // Builds the palette shown while search is open (parented to the frame, covering it); it
     // closes by calling setSearchOpen(false). Default: SearchPalettePlaceholder.
@@ -199,14 +108,12 @@ private:
     void chooseLayout();
     void placeEntryPanes();
     void showLocation(const shell::Location& location);
-    void applyFeatures();
-    void applySearchOpen(bool open);
-    void applyOthersSheetOpen(bool open);
+    void showSearchPalette(bool open);
+    void showOthersSheet(bool open);
     void followStore();
     bool openSearchFromFind();
 
-    shell::Location m_location;
-    QList<shell::Location> m_history;
+    shell::NavigationModel* m_navigation;
     QStackedLayout* m_stack;
     ThreePaneLayout* m_wide;
     NarrowLayout* m_narrow;
@@ -215,12 +122,9 @@ private:
     bool m_panesLoaded = false;
     shell::PaneLayoutStore& m_panes;
     DatabaseState m_databaseState;
-    bool m_searchOpen = false;
-    bool m_othersSheetOpen = false;
     QPointer<QWidget> m_searchPalette;
     QPointer<OthersSheet> m_othersSheet;
     std::function<QWidget*(RootFrame&)> m_paletteFactory;
-    QPointer<shell::FeatureSwitches> m_switches;
     QPointer<shell::AppStore> m_store;
     QMetaObject::Connection m_retryConnection;
 };

@@ -6,7 +6,7 @@
 #include "core/bridge/Connection.h"
 #include "core/editing/EntryPipeline.h"
 #include "core/keys/MasterKeySetup.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "host/QuitSignals.h"
@@ -52,13 +52,14 @@ struct AppStart
         config.preferencesFile = dataDir + u"/preferences.json"_s;
         config.backendUrl = QUrl(u"http://127.0.0.1:%1"_s.arg(server.port()));
         config.backendKey = QString::fromStdString(server.key());
-        session = std::make_unique<shell::AppSession>(config);
+        session = std::make_unique<penlet::session::AppSession>(config);
         app = std::make_unique<AppInterface>(window, *session, systemClock());
         EXPECT_TRUE(QTest::qWaitFor([this] { return !session->auth.loading(); }, 20000));
     }
     ~AppStart()
     {
         app.reset();
+        await(session->shutDown());
         session.reset();
     }
 
@@ -103,7 +104,7 @@ struct AppStart
         });
     }
 
-    std::unique_ptr<shell::AppSession> session;
+    std::unique_ptr<penlet::session::AppSession> session;
     std::unique_ptr<AppInterface> app;
 };
 

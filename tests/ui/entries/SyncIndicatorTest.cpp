@@ -1,6 +1,6 @@
 #include "ui/navigation/SyncIndicator.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "support/TempDir.h"
 #include "ui/theme/ThemeService.h"
 

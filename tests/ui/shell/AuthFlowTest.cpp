@@ -4,7 +4,7 @@
 #include "SharedServerTest.h"
 
 #include "core/crypto/RecoveryPhrase.h"
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SettingsRows.h"
 #include "core/sync/BackendTables.h"
@@ -54,7 +54,7 @@ struct AppStart
         config.preferencesFile = dataDir + QStringLiteral("/preferences.json");
         config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
         config.backendKey = QString::fromStdString(server.key());
-        session = std::make_unique<shell::AppSession>(config);
+        session = std::make_unique<penlet::session::AppSession>(config);
         app = std::make_unique<AppInterface>(window, *session, systemClock());
         QObject::connect(&app->router(), &AppRouter::locationChanged,
                          [this](const shell::Location& location) { visited.append(location.toString()); });
@@ -62,12 +62,13 @@ struct AppStart
     ~AppStart()
     {
         app.reset();
+        await(session->shutDown());
         session.reset();
     }
     QString location() { return app->router().location().toString(); }
     bool started() { return !session->auth.loading(); }
 
-    std::unique_ptr<shell::AppSession> session;
+    std::unique_ptr<penlet::session::AppSession> session;
     std::unique_ptr<AppInterface> app;
     QStringList visited;
 };
@@ -158,13 +159,13 @@ protected:
         QTest::qWait(20);
     }
 
-    static qint64 entryCount(shell::AppSession& session)
+    static qint64 entryCount(penlet::session::AppSession& session)
     {
         const bridge::DatabaseHandle db = await(session.localDb.getDb());
         return await(db.job([](bridge::Connection& c) { return store::getEntryCount(c); }));
     }
 
-    static QString syncStateOf(shell::AppSession& session, const QString& id)
+    static QString syncStateOf(penlet::session::AppSession& session, const QString& id)
     {
         const bridge::DatabaseHandle db = await(session.localDb.getDb());
         return await(db.job([id](bridge::Connection& c) {
@@ -607,7 +608,7 @@ TEST_F(AuthFlowTest, AnUnusableKeyRecordStopsAtCannotContinue)
         config.preferencesFile = data.filePath(QStringLiteral("preferences.json"));
         config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->port()));
         config.backendKey = QString::fromStdString(server->key());
-        shell::AppSession core(config);
+        penlet::session::AppSession core(config);
         await(core.auth.start());
         ASSERT_TRUE(core.auth.session().has_value());
         const QJsonObject record{{QStringLiteral("user_id"), core.auth.session()->userId()},

@@ -1,4 +1,4 @@
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "support/TempDir.h"
 #include "ui/auth/AuthPage.h"
 #include "ui/auth/PhraseBox.h"

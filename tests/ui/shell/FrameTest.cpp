@@ -2,7 +2,7 @@
 #include "ShellFixture.h"
 
 #include "core/common/Clock.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/PaneLayoutStore.h"
 #include "support/TempDir.h"
 #include "ui/frame/AppInterface.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/Clock.h"
-#include "core/shell/MemoryPreferenceStorage.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/MainWindow.h"
 

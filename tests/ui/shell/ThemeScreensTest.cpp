@@ -2,8 +2,8 @@
 #include "ShellFixture.h"
 
 #include "core/common/Clock.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "support/TempDir.h"
 #include "ui/brand/PenletIcon.h"
 #include "ui/frame/AppInterface.h"

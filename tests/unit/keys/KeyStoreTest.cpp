@@ -1,10 +1,10 @@
 #include "FailingCredentialStore.h"
 
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/crypto/AutoLock.h"
 #include "core/crypto/RecoveryPhrase.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/QtKeychainStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "support/Await.h"
 
 #include <QtGlobal>

@@ -167,6 +167,10 @@ TEST_F(EntryListLoaderTest, FollowsTheChangeFeedKeepingTheLoadedWindow)
     penlet::test::await(loader.settled());
     EXPECT_EQ(loader.rows().first().content, u"fresh"_s);
     EXPECT_EQ(loader.rows().size(), 40);
+
+    // Rows decrypted now and rows reused from the last read alike hold the body once, without its ciphertext.
+    for (const ListRow& row : loader.rows())
+        EXPECT_TRUE(row.entry.encryptedBlob.isEmpty() && row.entry.nonce.isEmpty()) << row.content.toStdString();
 }
 
 TEST_F(EntryListLoaderTest, UnreadableBodiesAndALockedStoreListAsEmpty)

@@ -1,5 +1,5 @@
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/shell/PaneLayoutStore.h"
+#include "core/common/MemoryPreferenceStorage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

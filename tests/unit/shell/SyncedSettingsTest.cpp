@@ -1,8 +1,8 @@
 #include "core/shell/SyncedSettings.h"
 #include "MemoryStorage.h"
 
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "support/Await.h"
 
 #include <QCoroFuture>

@@ -1,5 +1,5 @@
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/shell/ThemeState.h"
+#include "core/common/MemoryPreferenceStorage.h"
 
 #include <QSignalSpy>
 

@@ -1,8 +1,9 @@
 #include "EngineFixture.h"
 
 #include "core/account/AuthState.h"
+#include "core/common/MemoryPreferenceStorage.h"
+#include "core/session/AppStoreForwarding.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/store/SettingsRows.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/AuthClient.h"
@@ -27,13 +28,14 @@ protected:
     MemoryPreferenceStorage preferences;
     shell::AppStore app{preferences};
     AuthClient authClient{backend, QStringLiteral("anon-key"), preferences, clock};
-    account::AuthState auth{authClient, app, localDb, preferences,
+    account::AuthState auth{authClient, localDb, preferences,
                             account::AuthKeyAccess{[]() -> QCoro::Task<std::optional<crypto::MasterKey>> {
                                                        co_return std::nullopt;
                                                    },
                                                    []() -> QCoro::Task<void> { co_return; },
                                                    {}}};
-    SyncController controller{SyncControllerContext{engine, app, localDb, timers}};
+    std::unique_ptr<SyncController> owned = session::makeSyncController(engine, app, localDb, timers);
+    SyncController& controller = *owned;
     // What /auth/v1/token answers: the refresh_token it was sent → a response.
     std::function<HttpResponse(const QString&)> tokenAnswer;
 
@@ -52,6 +54,7 @@ protected:
                 return jsonResponse(204, QJsonValue());
             return std::nullopt;
         };
+        session::forwardAuth(auth, app, preferences);
         auth.setSyncPause([this] { return controller.suspendAndWait(); }, [this] { controller.resume(); });
     }
 

@@ -1,7 +1,8 @@
 #include "EngineFixture.h"
 
+#include "core/common/MemoryPreferenceStorage.h"
+#include "core/session/AppStoreForwarding.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/SyncController.h"
 
@@ -17,7 +18,8 @@ class SyncControllerTest : public EngineFixture
 protected:
     MemoryPreferenceStorage preferences;
     shell::AppStore app{preferences};
-    SyncController controller{SyncControllerContext{engine, app, localDb, timers}};
+    std::unique_ptr<SyncController> owned = session::makeSyncController(engine, app, localDb, timers);
+    SyncController& controller = *owned;
 
     // Signed in, unlocked and the database open: the controller starts and runs at once.
     void becomeReady()

@@ -1,22 +1,20 @@
-#include "core/shell/AppSession.h"
+#include "core/session/AppSession.h"
 
 #include "core/common/Timers.h"
 #include "core/keys/WelcomeNote.h"
+#include "core/session/AppStoreForwarding.h"
 #include "core/shell/UserRequests.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SettingsRows.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
-#include <QThread>
 
-namespace penlet::shell {
+namespace penlet::session {
 
 namespace {
-
-// How long closing waits for a sync run in flight.
-constexpr qint64 SYNC_DRAIN_MS = 20000;
 
 QCoro::Task<void> migratePlaintext(store::LocalDb& localDb, QByteArray key)
 {
@@ -38,11 +36,11 @@ QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, QB
 
 } // namespace
 
-AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
+AppSession::AppSession(const shell::LaunchConfig& launch, const Clock& sessionClock)
     : config(launch), clock(sessionClock), preferences(launch.preferencesFile),
       backend(launch.backendUrl, launch.backendKey, preferences, sessionClock), bridge(launch.databaseDir),
       adapter(bridge), localDb(adapter), app(preferences), keyStore(credentials, preferences),
-      auth(backend.auth(), app, localDb, preferences,
+      auth(backend.auth(), localDb, preferences,
            account::AuthKeyAccess{
                [this]() { return keyStore.getMasterKey(); },
                [this]() { return keyStore.clearMasterKey(); },
@@ -50,35 +48,52 @@ AppSession::AppSession(const LaunchConfig& launch, const Clock& sessionClock)
            }),
       features(preferences, sessionClock)
 {
+    forwardAuth(auth, app, preferences);
     // Plain member functions behind the callbacks: a capturing lambda that is itself a coroutine
     // would leave its frame pointing at a copy that may be gone when it resumes.
-    app.setSettingsRows(SettingsRowAccess{
+    app.setSettingsRows(shell::SettingsRowAccess{
         [this](QString key, QString value) { return writeSettingRow(std::move(key), std::move(value)); },
         [this](QString key) { return readSettingRow(std::move(key)); },
     });
     // The counter that views without a finer feed follow moves with every change of entries.
     connect(&entryChanges, &store::EntryChangeFeed::entriesChanged, &app, [this] { app.bumpSyncVersion(); });
     features.setRemote(&backend.rest());
-    features.setAlert([](const QString& title, const QString& message) { alert(message, title); });
+    features.setAlert([](const QString& title, const QString& message) { shell::alert(message, title); });
 }
 
 AppSession::~AppSession()
 {
-    // No new sync runs, and the one in flight ends before the engine, the backend and the
-    // database it works with go away (its requests time out if the server does not answer).
     if (m_syncController) {
+        // Whoever destroys the session awaits shutDown() first; without it a run in flight would
+        // outlive what it works with.
         m_syncController->shutDown();
-        QDeadlineTimer deadline(SYNC_DRAIN_MS);
-        while (m_syncController->isBusy() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-            QThread::msleep(2);
-        }
         if (m_syncController->isBusy())
             qWarning("[penlet] a sync run was still in flight at shutdown");
     }
     m_syncController.reset();
     m_syncEngine.reset();
     pool.waitForDone();
+}
+
+QCoro::Task<void> AppSession::shutDown()
+{
+    if (!m_syncController)
+        co_return;
+    m_syncController->shutDown();
+    QDeadlineTimer deadline(SHUTDOWN_WAIT_MS);
+    while (m_syncController->isBusy() && !deadline.hasExpired()) {
+        auto ended = qCoro(m_syncController.get(), &sync::SyncController::idle,
+                           std::chrono::milliseconds(deadline.remainingTime()));
+        co_await ended;
+    }
+    if (m_syncController->isBusy()) {
+        qWarning("[penlet] a sync run was still in flight at shutdown");
+        co_return;
+    }
+    // Carry on from the event loop, not from inside the controller's own signal: the caller may
+    // destroy the session next.
+    auto settling = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await settling;
 }
 
 QCoro::Task<void> AppSession::writeSettingRow(QString key, QString value)
@@ -103,7 +118,7 @@ QCoro::Task<std::optional<QString>> AppSession::readSettingRow(QString key)
 keys::MasterKeySubmitContext AppSession::masterKeyContext()
 {
     return keys::MasterKeySubmitContext{
-        backend.rest(),
+        keyRecords,
         pool,
         app.userId().value_or(QString()),
         [this](const crypto::MasterKey& key) { return keyStore.storeMasterKey(key); },
@@ -120,10 +135,10 @@ void AppSession::followSignedInUser()
     if (m_following)
         return;
     m_following = true;
-    connect(&app, &AppStore::authChanged, this,
+    connect(&app, &shell::AppStore::authChanged, this,
             [this] { features.setUserId(app.userId().value_or(QString())); });
-    connect(&app, &AppStore::authChanged, this, &AppSession::onUnlockChanged);
-    connect(&app, &AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
+    connect(&app, &shell::AppStore::authChanged, this, &AppSession::onUnlockChanged);
+    connect(&app, &shell::AppStore::masterKeyChanged, this, &AppSession::onUnlockChanged);
     // A built search index follows the change feed: only the entries it names are read again.
     connect(&entryChanges, &store::EntryChangeFeed::entriesChanged, this, &AppSession::refreshSearch);
     connect(&entryChanges, &store::EntryChangeFeed::reset, this, [this] { refreshSearch({}); });
@@ -143,8 +158,7 @@ void AppSession::followSignedInUser()
     });
     // The controller starts itself once the database is open, a user signed in and the key held,
     // and stops when any of that goes.
-    m_syncController = std::make_unique<sync::SyncController>(sync::SyncControllerContext{
-        *m_syncEngine, app, localDb, systemTimers(), &backend.realtime()});
+    m_syncController = makeSyncController(*m_syncEngine, app, localDb, systemTimers(), &backend.realtime());
     auth.setSyncPause([this] { return m_syncController->suspendAndWait(); }, [this] { m_syncController->resume(); });
 }
 
@@ -171,4 +185,4 @@ void AppSession::refreshSearch(const QStringList& changedIds)
     refreshing.then(this, [this] { Q_EMIT searchIndexChanged(); });
 }
 
-} // namespace penlet::shell
+} // namespace penlet::session

@@ -4,13 +4,14 @@
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
 #include "core/common/Clock.h"
+#include "core/common/JsonPreferenceStorage.h"
 #include "core/keys/KeyStore.h"
 #include "core/keys/MasterKeySetup.h"
 #include "core/keys/QtKeychainStore.h"
 #include "core/search/SearchService.h"
+#include "core/session/BackendKeyVerification.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/FeatureSwitches.h"
-#include "core/shell/JsonPreferenceStorage.h"
 #include "core/shell/LaunchConfig.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
@@ -24,7 +25,7 @@
 
 #include <memory>
 
-namespace penlet::shell {
+namespace penlet::session {
 
 // The objects one run of Penlet shares, wired once for the windowed app and for penlet-cli alike:
 // the data folder's preference storage and database, the backend client, the OS credential
@@ -35,21 +36,23 @@ class AppSession : public QObject
     Q_OBJECT
 
 public:
-    explicit AppSession(const LaunchConfig& config, const Clock& clock = systemClock());
+    explicit AppSession(const shell::LaunchConfig& config, const Clock& clock = systemClock());
     ~AppSession() override;
 
-    LaunchConfig config;
+    shell::LaunchConfig config;
     const Clock& clock;
     JsonPreferenceStorage preferences;
     sync::BackendClient backend;
+    // The accounts' key-verification records, as the master-key set-up reads and writes them.
+    BackendKeyVerification keyRecords{backend.rest()};
     bridge::SqlBridge bridge;
     bridge::DatabaseAdapter adapter;
     store::LocalDb localDb;
-    AppStore app;
+    shell::AppStore app;
     keys::QtKeychainStore credentials;
     keys::KeyStore keyStore;
     account::AuthState auth;
-    FeatureSwitches features;
+    shell::FeatureSwitches features;
     // Every writer of entries tells this feed which rows changed; the lists follow it.
     store::EntryChangeFeed entryChanges;
     // The open entries; sync asks them to write their pending edits before it runs.
@@ -73,6 +76,12 @@ public:
     // The interface's sync: null until followSignedInUser().
     sync::SyncController* syncController() const { return m_syncController.get(); }
 
+    // Stops syncing for good and waits until the run in flight has ended (its requests time out
+    // when the server does not answer; after SHUTDOWN_WAIT_MS it is given up on). Await it before
+    // destroying the session: the run works with the engine, the backend and the database.
+    QCoro::Task<void> shutDown();
+    static constexpr qint64 SHUTDOWN_WAIT_MS = 20000;
+
 Q_SIGNALS:
     // A refresh of the search index has finished (an open search palette queries again).
     void searchIndexChanged();
@@ -89,4 +98,4 @@ private:
     bool m_wasUnlocked = false;
 };
 
-} // namespace penlet::shell
+} // namespace penlet::session

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/shell/PreferenceStorage.h"
+#include "core/common/PreferenceStorage.h"
 
 #include <QHash>
 #include <QString>
 
-namespace penlet::shell {
+namespace penlet {
 
 // Preference storage as one JSON object of string → string in a file, read whole when opened and
 // rewritten atomically after every change. A missing, unreadable or malformed file means no
@@ -31,4 +31,4 @@ private:
     QHash<QString, QString> m_items;
 };
 
-} // namespace penlet::shell
+} // namespace penlet

@@ -1,4 +1,4 @@
-#include "core/shell/JsonPreferenceStorage.h"
+#include "core/common/JsonPreferenceStorage.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace penlet::shell {
+namespace penlet {
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -89,4 +89,4 @@ TEST(JsonPreferenceStorage, UnwritableFolderKeepsValuesForThisRun)
 }
 
 } // namespace
-} // namespace penlet::shell
+} // namespace penlet

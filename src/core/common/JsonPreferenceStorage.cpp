@@ -1,14 +1,14 @@
-#include "core/shell/JsonPreferenceStorage.h"
+#include "core/common/JsonPreferenceStorage.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDebug>
 #include <QSaveFile>
 
-namespace penlet::shell {
+namespace penlet {
 
 namespace {
 
@@ -74,4 +74,4 @@ void JsonPreferenceStorage::save() const
         qWarning().noquote() << "[penlet] Preference save failed:" << file.errorString();
 }
 
-} // namespace penlet::shell
+} // namespace penlet
