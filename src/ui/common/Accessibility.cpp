@@ -31,7 +31,10 @@ class DividerAccessible : public QAccessibleWidget
 public:
     explicit DividerAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Separator) {}
 
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
     void doAction(const QString& name) override
     {
         if (name == pressAction())

@@ -68,6 +68,7 @@ SheetFrame::SheetFrame(QWidget* window, const QString& title, const QString& bac
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab stops at the rows; it scrolls to the focused one
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("sheetContent"));
     m_content = new QVBoxLayout(inner);

@@ -14,8 +14,8 @@ PaneCycler::PaneCycler(QWidget* scope, std::function<QList<QWidget*>()> panes)
     : QObject(scope), m_panes(std::move(panes))
 {
     for (const bool forward : {true, false}) {
-        auto* shortcut = new QShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6),
-                                       scope);
+        auto* shortcut =
+            new QShortcut(forward ? QKeySequence(Qt::Key_F6) : QKeySequence(Qt::SHIFT | Qt::Key_F6), scope);
         shortcut->setContext(Qt::WindowShortcut); // also when nothing has the focus yet
         connect(shortcut, &QShortcut::activated, this, [this, forward] { cycle(forward); });
     }

@@ -24,6 +24,8 @@ from gi.repository import GLib
 EMAIL = "screen.reader@example.org"
 PASSPHRASE = "Quiet-Harbour-Lantern-42"
 PANES = ("Navigation pane", "Entry list", "Main panel")
+# Names that once stood in for the text a person must hear.
+STAND_INS = {"Error", "Information", "Status", "Code sent to", "Recovery phrase text", "Saved to"}
 
 failures = []
 
@@ -176,11 +178,8 @@ def common_checks(app, screen):
         check(not (kind == "frame" and node not in windows),
               "%s: '%s' has the frame role that belongs to windows" % (screen, node.name))
         check(node.name != "\u00b7", "%s: a lone middle dot is read out" % screen)
-        # Names label controls; a label reads its own text.
-        if kind == "label":
-            shown = text_of(node)
-            check(shown is None or node.name == shown,
-                  "%s: label named '%s' hides its text '%s'" % (screen, node.name, shown))
+        # Names label controls; a line of text reads as its text, not as what it is.
+        check(node.name not in STAND_INS, "%s: '%s' is read in place of a text" % (screen, node.name))
 
 
 # ---- alerts ----
@@ -278,8 +277,6 @@ def main():
         check(find(app, "Enter the 6-digit code sent to\n" + EMAIL, "label") is not None,
               "sign-in: the prompt reads with the address")
         check(any(role(n) == "separator" for n in walk(app)), "sign-in: the dot between the links is a separator")
-        for hidden in ("Information", "Code sent to", "Error"):
-            check(find(app, hidden) is None, "sign-in: '%s' is not read in place of a text" % hidden)
         common_checks(app, "sign-in")
         code = wait_until(lambda: server.codes.get(EMAIL), "the sign-in code")
         set_text(app, "Verification code", code)

@@ -6,6 +6,7 @@
 #include "core/shell/UserRequests.h"
 #include "support/TempDir.h"
 #include "ui/common/DialogHost.h"
+#include "ui/common/SheetFrame.h"
 #include "ui/common/ToastHost.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/MainWindow.h"
@@ -196,6 +197,32 @@ TEST(Dialogs, KeyboardOnlyStaysInsideAndAnswers)
         EXPECT_FALSE(s.app->dialogs().isVisible());
         EXPECT_EQ(QApplication::focusWidget(), before);
     }
+}
+
+// An open sheet keeps Tab among its own rows, round and back, never out to the window under it.
+TEST(Sheets, TabGoesRoundTheSheetsRows)
+{
+    QWidget window;
+    window.resize(600, 500);
+    auto* under = new QPushButton(QStringLiteral("Under"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    under->setFocus();
+    SheetFrame sheet(&window, QStringLiteral("Theme"), QStringLiteral("Close theme picker"), 300);
+    sheet.setAnimated(false);
+    for (const char* row : {"Light", "Dark"}) {
+        auto* button = new QPushButton(QString::fromLatin1(row));
+        button->setAccessibleName(button->text());
+        sheet.contentLayout()->addWidget(button);
+    }
+    sheet.open();
+    QStringList walked;
+    for (const bool back : {false, false, false, true}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        walked.append(QApplication::focusWidget()->accessibleName());
+    }
+    EXPECT_EQ(walked, (QStringList{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Light"),
+                                   QStringLiteral("Dark")}));
 }
 
 } // namespace
