@@ -6,6 +6,7 @@
 #include "ui/frame/DatabaseErrorView.h"
 #include "ui/frame/DatabaseSkeleton.h"
 #include "ui/frame/DatabaseStateStack.h"
+#include "ui/frame/PaneCycler.h"
 #include "ui/frame/PaneDivider.h"
 #include "ui/frame/PlaceholderPane.h"
 #include "ui/frame/SectionTitle.h"
@@ -112,6 +113,7 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     });
     connect(&m_panes, &shell::PaneLayoutStore::changed, this, &ThreePaneLayout::applyPanes);
     applyPanes();
+    new PaneCycler(this, [this] { return QList<QWidget*>{m_navigation, m_list, m_main}; });
 }
 
 void ThreePaneLayout::setSection(shell::Section section)

@@ -84,7 +84,7 @@ void EntryListView::keyPressEvent(QKeyEvent* event)
         Q_EMIT escapePressed();
         return;
     }
-    if (event->key() == Qt::Key_Menu && currentIndex().isValid()) {
+    if (ContextMenu::isOpenKey(*event) && currentIndex().isValid()) {
         Q_EMIT rowMenuRequested(currentIndex().row(),
                                 viewport()->mapToGlobal(visualRect(currentIndex()).center()));
         return;
