@@ -1,8 +1,10 @@
 #include "ui/common/DialogHost.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QEasingCurve>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
@@ -160,9 +162,12 @@ void DialogHost::showDialog(quint64 id, const shell::DialogRequest& request, std
 
     setGeometry(parentWidget()->rect());
     placeCard();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        m_returnFocus = focused;
     show();
     raise();
-    m_confirm->setFocus();
+    m_confirm->setFocus(Qt::PopupFocusReason);
     animateOpen();
 }
 
@@ -217,6 +222,7 @@ void DialogHost::answer(bool value)
     }
     if (!m_animated) {
         hide();
+        returnFocus();
         pending.answer(value);
         return;
     }
@@ -248,8 +254,10 @@ void DialogHost::finishClosing()
         m_animation->stop();
         m_animation = nullptr;
     }
-    if (!m_current)
+    if (!m_current) {
         hide();
+        returnFocus();
+    }
     deliver();
 }
 
@@ -305,7 +313,19 @@ void DialogHost::keyPressEvent(QKeyEvent* event)
         answer(shell::dismissalAnswer(m_current->request));
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_current) {
+        answer(true); // no button has the focus: the filled one answers
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool DialogHost::focusNextPrevChild(bool next)
+{
+    // Round the shown buttons, never out to the window under the scrim.
+    if (m_current)
+        return moveFocusWithin(m_card, next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event)
@@ -315,6 +335,14 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event)
         placeCard();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Focus goes back where it was before the dialog opened, when that is still on screen.
+void DialogHost::returnFocus()
+{
+    if (QWidget* back = m_returnFocus.data(); back && back->isVisible())
+        back->setFocus(Qt::PopupFocusReason);
+    m_returnFocus = nullptr;
 }
 
 } // namespace penlet::ui

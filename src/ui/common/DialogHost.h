@@ -2,6 +2,7 @@
 
 #include "core/shell/UserRequests.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +18,9 @@ namespace penlet::ui {
 // Shows confirmations and alerts one at a time, centred over a scrim that covers the whole
 // window. A request that arrives while another is shown takes its place; the replaced one is
 // answered as if dismissed, so no caller waits forever. A press on the scrim dismisses: false
-// for a confirmation, true for an alert.
+// for a confirmation, true for an alert. While one shows, the focus stays on its buttons (Tab
+// and Shift+Tab go round them), Enter presses the focused one (the filled one at first) and
+// Escape dismisses; afterwards the focus goes back where it was.
 class DialogHost : public QWidget, public shell::DialogSink
 {
     Q_OBJECT
@@ -42,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -55,6 +59,7 @@ private:
     void answer(bool value);
     // Delivers an answer whose closing animation is still running, at once.
     void finishClosing();
+    void returnFocus();
     void animateOpen();
     void restyle();
     void placeCard();
@@ -70,6 +75,7 @@ private:
     QParallelAnimationGroup* m_animation = nullptr;
     std::function<void()> m_closingAnswer;
     bool m_animated = true;
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace penlet::ui

@@ -13,6 +13,8 @@
 #include "ui/frame/RootFrame.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/search/InstallSearchPalette.h"
+#include "ui/settings/InstallSettings.h"
+#include "ui/settings/SignOutFlow.h"
 #include "ui/theme/ThemeService.h"
 #include "ui/transfer/ExportFlow.h"
 #include "ui/transfer/ImportSheet.h"
@@ -44,6 +46,8 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
     m_frame->setFeatureSwitches(&session.features);
     m_frame->bindEntries(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
                                                        session.entryChanges, session.clock, systemTimers()});
+    if (EntryListPane* list = m_frame->threePane()->listPane())
+        list->setNavigationState(&session.navigation);
     connect(m_frame, &RootFrame::syncRequested, this, [this] {
         if (sync::SyncController* controller = m_session->syncController())
             controller->forceSync();
@@ -56,6 +60,7 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
     addSignOutAction();
     addTransferActions();
     addNewEntryAction();
+    addSettings();
     m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
     m_window.installEventFilter(this);
     session.auth.start();
@@ -99,6 +104,7 @@ AppInterface::~AppInterface()
     delete m_import;
     delete m_export;
     delete m_transferSeparator;
+    delete m_settings;
     delete m_importSheet;
     m_exportFlow.reset();
     delete m_signOut;
@@ -149,7 +155,7 @@ void AppInterface::addNewEntryAction()
 
 void AppInterface::addTransferActions()
 {
-    // Until the settings screen carries them, import and export live in the File menu.
+    // Import and export are rows of the settings screen; the File menu keeps them for the keyboard.
     const QList<QAction*> menus = m_window.menuBar()->actions();
     if (menus.isEmpty() || !menus.first()->menu())
         return;
@@ -186,7 +192,7 @@ void AppInterface::addTransferActions()
 
 void AppInterface::addSignOutAction()
 {
-    // Until the settings screen carries it, sign-out lives in the File menu above Quit.
+    // Sign-out is a row of the settings screen; the File menu keeps it above Quit for the keyboard.
     const QList<QAction*> menus = m_window.menuBar()->actions();
     if (menus.isEmpty() || !menus.first()->menu())
         return;
@@ -208,27 +214,30 @@ QCoro::Task<void> AppInterface::signOut()
 {
     if (!m_session)
         co_return;
-    QPointer<AppInterface> self(this);
-    shell::DialogRequest request;
-    request.title = QStringLiteral("Sign out?");
-    request.message = QStringLiteral("Your local entries will be cleared and sync will stop.");
-    request.confirmLabel = QStringLiteral("Sign out");
-    request.destructive = true;
-    auto asking = shell::confirm(request);
-    const bool yes = co_await asking;
-    if (!self || !yes)
-        co_return;
-    try {
-        auto signingOut = m_session->auth.signOut();
-        co_await signingOut;
-    } catch (const std::exception& e) {
-        shell::Toast toast;
-        toast.type = QStringLiteral("error");
-        toast.message = QString::fromUtf8(e.what());
-        if (const auto* error = dynamic_cast<const Error*>(&e))
-            toast.message = error->message();
-        shell::emitToast(toast);
-    }
+    // The open entry's last keystrokes count among what has not reached the server.
+    flush();
+    session::AppSession* session = m_session;
+    auto asking = askAndSignOut(session->localDb, [session] { return session->auth.signOut(); });
+    co_await asking;
+}
+
+void AppInterface::addSettings()
+{
+    SettingsContext context{m_session->app,
+                            m_session->features,
+                            *m_theme,
+                            TransferContext{m_session->localDb, m_session->app, m_session->entryChanges,
+                                            m_session->clock, m_session->pool},
+                            m_exportFlow.get(),
+                            [session = m_session] {
+                                const auto& current = session->auth.session();
+                                return current ? current->email() : QString();
+                            },
+                            [this] { signOut(); }};
+    installSettingsScreen(*m_frame, std::move(context));
+    const QList<QAction*> menus = m_window.menuBar()->actions();
+    if (menus.size() > 1 && menus.at(1)->menu())
+        m_settings = addSettingsAction(*menus.at(1)->menu(), *m_frame, m_session->app);
 }
 
 } // namespace penlet::ui

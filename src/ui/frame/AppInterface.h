@@ -72,6 +72,7 @@ private:
     void addSignOutAction();
     void addNewEntryAction();
     void addTransferActions();
+    void addSettings();
 
     MainWindow& m_window;
     session::AppSession* m_session = nullptr;
@@ -87,6 +88,7 @@ private:
     QPointer<QAction> m_import;
     QPointer<QAction> m_export;
     QPointer<QAction> m_transferSeparator;
+    QPointer<QAction> m_settings;
     std::unique_ptr<ExportFlow> m_exportFlow;
     QPointer<ImportSheet> m_importSheet;
     bool m_windowVisible = false;

@@ -3,6 +3,7 @@
 #include "ui/theme/ThemeService.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +22,7 @@ PaneDivider::PaneDivider(const QString& accessibleLabel, QWidget* parent)
         m_activeness = value.toReal();
         update();
     });
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PaneDivider::followActive()
@@ -107,6 +109,35 @@ void PaneDivider::hideEvent(QHideEvent*)
     }
     m_transition.stop();
     m_activeness = 0;
+}
+
+void PaneDivider::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // One step is one short drag.
+        Q_EMIT dragStarted();
+        Q_EMIT dragged(key == Qt::Key_Left ? -kKeyStep : kKeyStep);
+        Q_EMIT dragEnded();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        Q_EMIT doubleClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaneDivider::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    followActive();
+}
+
+void PaneDivider::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    followActive();
 }
 
 } // namespace penlet::ui

@@ -16,14 +16,12 @@ namespace penlet::ui {
 
 namespace {
 
-EntryListItem itemOf(const lists::ListRow& row, const QDateTime& now)
+EntryListItem itemOf(const lists::ListRow& row, const QDateTime& now, const entries::EntryTextLimits& limits)
 {
     EntryListItem item;
     item.id = row.entry.id;
-    item.title =
-        entries::displayTitle(entries::extractNoteTitle(row.content), entries::LIST_ROW_TEXT_LIMITS.title);
-    item.subtitle = entries::displaySubtitle(entries::extractNoteSubtitle(row.content),
-                                             entries::LIST_ROW_TEXT_LIMITS.subtitle);
+    item.title = entries::displayTitle(entries::extractNoteTitle(row.content), limits.title);
+    item.subtitle = entries::displaySubtitle(entries::extractNoteSubtitle(row.content), limits.subtitle);
     item.dated = row.entry.date.has_value();
     if (item.dated) {
         const entries::DayBadge badge = entries::entryDayBadge(*row.entry.date);
@@ -54,7 +52,8 @@ const EntryListItem& EntryListModel::itemFor(const lists::ListRow& row, const QD
     auto it = m_cache.find(row.entry.id);
     if (it == m_cache.end() || it->updatedAt != row.entry.updatedAt ||
         it->item.pinned != row.entry.isPinned()) {
-        Cached cached{row.entry.updatedAt, itemOf(row, now),
+        Cached cached{row.entry.updatedAt,
+                      itemOf(row, now, m_cards ? entries::CARD_TEXT_LIMITS : entries::LIST_ROW_TEXT_LIMITS),
                       row.entry.date ? entries::monthGroupLabel(*row.entry.date) : QString()};
         it = m_cache.insert(row.entry.id, std::move(cached));
     }
@@ -84,6 +83,14 @@ void EntryListModel::appendGrouped(QList<EntryListItem>& items, const QList<list
         }
         items.append(item);
     }
+}
+
+void EntryListModel::setCardShape(bool cards)
+{
+    if (cards == m_cards)
+        return;
+    m_cards = cards;
+    m_cache.clear(); // titles and subtitles are cut at other lengths
 }
 
 void EntryListModel::setRows(const QList<lists::ListRow>& rows, bool trash, const QDateTime& now)

@@ -41,6 +41,9 @@ public:
     const EntryListItem& item(int row) const { return m_items.at(row); }
     int rowOfEntry(const QString& id) const;
 
+    // Cards (the narrow layout) cut titles and subtitles later than rows; applies from the next setRows.
+    void setCardShape(bool cards);
+    bool cardShape() const { return m_cards; }
     void setOpenEntry(const QString& id);
     void setBulkSelection(const QSet<QString>& ids);
     bool isHighlighted(const EntryListItem& item) const
@@ -72,6 +75,7 @@ private:
     QString m_open;
     QSet<QString> m_bulk;
     bool m_bulkMode = false;
+    bool m_cards = false;
 };
 
 } // namespace penlet::ui

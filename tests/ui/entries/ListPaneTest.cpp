@@ -8,6 +8,7 @@
 #include "core/store/EntrySave.h"
 #include "core/sync/EntryObservers.h"
 #include "support/OpenStore.h"
+#include "ui/lists/EntryCardDelegate.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/theme/ThemeService.h"
@@ -239,6 +240,83 @@ TEST_F(ListPaneTest, KeyboardMovesAndOpensAndTheScrollIsRemembered)
     show(shell::Location::parse(u"/notes"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == 900; }, 2000)) << bar->value();
     pane->grab().save(test::artifactPath(u"entries-list-pane-light.png"_s));
+}
+
+TEST_F(ListPaneTest, TheNarrowLayoutShowsCardsWithTheirLongerTexts)
+{
+    // 66 and 96 characters: a row cuts both, a card only the second.
+    const QString planning = u"Notes from the quarterly planning meeting with design and research"_s;
+    const QString walk =
+        u"A walk along the river at dawn, the mist still lying low over the water meadows and the far bank"_s;
+    const QString a = add(u"# "_s + planning + u"\nAgenda, owners and the dates we agreed on for the next two releases"_s);
+    const QString b = add(walk + u"\nHerons, two of them, standing in the shallows"_s);
+    const QString c = add(u"\n\nThe first line is blank"_s);
+    ManualClock* clk = &clock;
+    onDb([=](bridge::Connection& db) {
+        store::pinEntry(db, *clk, a);
+        store::updateEntryIcon(db, *clk, b, u"sun"_s);
+    });
+    show(shell::Location::parse(u"/notes"_s));
+
+    struct Case
+    {
+        QString id;
+        QString rowTitle;
+        QString cardTitle;
+    };
+    const Case cases[] = {
+        {a, planning.left(60) + u"..."_s, planning},
+        {b, walk.left(60) + u"..."_s, walk.left(80) + u"..."_s},
+        {c, u"Untitled"_s, u"Untitled"_s},
+    };
+    const auto titleOf = [this](const QString& id) { return pane->model()->item(pane->model()->rowOfEntry(id)).title; };
+    for (const Case& expected : cases)
+        EXPECT_EQ(titleOf(expected.id), expected.rowTitle);
+    const QModelIndex first = pane->model()->index(pane->model()->rowOfEntry(a));
+    const int rowHeight = pane->view()->visualRect(first).height();
+
+    pane->setNarrow(true);
+    QCoreApplication::processEvents();
+    for (const Case& expected : cases)
+        EXPECT_EQ(titleOf(expected.id), expected.cardTitle);
+    EXPECT_GT(pane->view()->visualRect(first).height(), rowHeight);
+    EXPECT_EQ(pane->view()->visualRect(first).height(), EntryCardDelegate::CARD_HEIGHT);
+    EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(),
+              planning + u". Agenda, owners and the dates we agreed on for the next two releases"_s);
+    const auto showsLabel = [this](const QString& text) {
+        const QList<QLabel*> labels = pane->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+                           [&](const QLabel* label) { return label->isVisible() && label->text() == text; });
+    };
+    EXPECT_EQ(pane->headerTitle(), u"Notes"_s);
+    EXPECT_TRUE(showsLabel(u"3 notes"_s));
+
+    // Rename in place opens on the card's title.
+    app.setRenamingEntryId(b);
+    QLineEdit* field = pane->renameField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isVisible(); }, 2000));
+    const QRect card = pane->view()->visualRect(pane->model()->index(pane->model()->rowOfEntry(b)));
+    EXPECT_TRUE(card.contains(field->geometry().center())) << field->geometry().y() << " in " << card.y();
+    QTest::keyClick(field, Qt::Key_Escape);
+
+    for (const auto mode : {shell::ThemePreference::Light, shell::ThemePreference::Dark}) {
+        theme.state().setThemeMode(mode);
+        pane->setLocation(shell::Location::parse(u"/journal"_s)); // a fresh list fades in again
+        settle();
+        pane->setLocation(shell::Location::parse(u"/notes"_s));
+        settle();
+        QTest::qWait(EntryCardDelegate::FADE_MAX_DELAY_MS + EntryCardDelegate::FADE_MS + 100);
+        const QString suffix = mode == shell::ThemePreference::Light ? u"light"_s : u"dark"_s;
+        pane->grab().save(test::artifactPath(u"entries-cards-"_s + suffix + u".png"_s));
+    }
+    theme.state().setThemeMode(shell::ThemePreference::Light);
+
+    // Back in the three panes: rows again.
+    pane->setNarrow(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->view()->visualRect(pane->model()->index(pane->model()->rowOfEntry(a))).height(), rowHeight);
+    EXPECT_EQ(titleOf(a), planning.left(60) + u"..."_s);
+    EXPECT_TRUE(showsLabel(u"3"_s));
 }
 
 } // namespace
