@@ -1,5 +1,5 @@
 # Every library comes from Debian's packages (scripts/install-deps).
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network WebSockets Concurrent Gui Widgets Svg Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network WebSockets Concurrent Gui Widgets Svg Test DBus)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets)
 # The OS credential store (links QtDBus on Linux, never QtGui).
 find_package(Qt6Keychain REQUIRED)

@@ -3,6 +3,7 @@
 // of one to three words with prefixes and typos (p50/p99), the index's memory, and a refresh after
 // one edited entry. PENLET_BENCH_ENTRIES sets the size (default 10000); PENLET_BENCH_CORPUS names
 // a ready JSONL file instead of running node.
+#include "BenchCorpus.h"
 #include "core/bridge/Connection.h"
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/common/Clock.h"
@@ -40,36 +41,12 @@ using namespace penlet;
 
 namespace {
 
-int entryCount()
-{
-    const int n = qEnvironmentVariableIntValue("PENLET_BENCH_ENTRIES");
-    return n > 0 ? n : 10000;
-}
-
 QByteArray corpusLines()
 {
-    const QString path = qEnvironmentVariable("PENLET_BENCH_CORPUS");
-    if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(path));
-        return file.readAll();
-    }
-    QProcess node;
-    node.start(u"node"_s, {QStringLiteral(PENLET_CORPUS_SCRIPT), QString::number(entryCount())});
-    if (!node.waitForFinished(120000) || node.exitCode() != 0)
-        qFatal("node corpus.mjs failed");
-    return node.readAllStandardOutput();
+    return bench::corpusLines(QStringLiteral(PENLET_CORPUS_SCRIPT));
 }
 
-double residentMb()
-{
-    QFile statm(u"/proc/self/statm"_s);
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024.0 * 1024.0) : 0;
-}
+using bench::residentMb;
 
 double heapInUseMb()
 {

@@ -1,10 +1,11 @@
 // Time from an update's HTTP response to its realtime delivery, with N subscribers of one user.
-// Usage: node realtime-latency.mjs URL KEY TOKEN USER_ID ENTRY_ID SUBSCRIBERS ROUNDS
+// Usage: node realtime-latency.mjs URL KEY TOKEN USER_ID ENTRY_ID SUBSCRIBERS ROUNDS [SUBSCRIBE_URL]
+// (SUBSCRIBE_URL: another server on the same database for the subscribers; default URL)
 import WebSocket from 'ws';
 
-const [url, key, token, userId, entryId, subscriberCount, roundCount] = process.argv.slice(2);
+const [url, key, token, userId, entryId, subscriberCount, roundCount, subscribeUrl] = process.argv.slice(2);
 const n = Number(subscriberCount);
-const wsUrl = `${url.replace('http', 'ws')}/realtime/v1/websocket?apikey=${key}&vsn=2.0.0`;
+const wsUrl = `${(subscribeUrl || url).replace('http', 'ws')}/realtime/v1/websocket?apikey=${key}&vsn=2.0.0`;
 const sockets = [];
 let arrivals = [];
 let expected = null;

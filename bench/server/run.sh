@@ -1,44 +1,102 @@
 #!/usr/bin/env bash
-# Load figures for penlet-server on loopback: authenticated selects of one 50-entry page with 64
-# connections (p50/p99), version-checked updates per second, and the time from an update's
-# response to its realtime delivery with 1 and 500 subscribers of the same user.
-# Usage: bench/server/run.sh [path/to/penlet-server] (default: the release build)
+# Load figures for penlet-server on loopback, for each store in one run: authenticated selects of one
+# 50-entry page with 64 connections (p50/p99), version-checked updates per second, and the time from
+# an update's response to its realtime delivery with 1 and 500 subscribers of the same user.
+#   sqlite     one server on its SQLite file
+#   postgres   one server on PostgreSQL (a private cluster, tests/server/support/pg-cluster)
+#   postgres2  two servers on that database: selects spread over both, updates through both, and the
+#              realtime subscribers on the server that did not take the update
+# Usage: bench/server/run.sh [path/to/penlet-server]   (BENCH_STORES="sqlite postgres postgres2")
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 server="${1:-$root/build/release/server/penlet-server}"
 duration="${BENCH_DURATION:-10s}"
+stores="${BENCH_STORES:-sqlite postgres postgres2}"
 command -v wrk >/dev/null || { echo "wrk is missing: run scripts/install-deps" >&2; exit 1; }
 [ -x "$server" ] || { echo "no server binary at $server (cmake --preset release && cmake --build --preset release --target penlet-server)" >&2; exit 1; }
 
 work="$(mktemp -d)"
-pid=""
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"; }
+chmod 755 "$work"
+pids=()
+pg_state="$work/pg"
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  [ -d "$pg_state" ] && "$root/tests/server/support/pg-cluster" stop "$pg_state" || true
+  rm -rf "$work"
+}
 trap cleanup EXIT
-
-"$server" --listen 127.0.0.1:0 --data "$work/data" --dev --otp-rate-limit 1000 >"$work/server.log" 2>&1 &
-pid=$!
-for _ in $(seq 100); do grep -q 'listening on' "$work/server.log" && break; sleep 0.1; done
-url="$(grep -o 'http://127.0.0.1:[0-9]*' "$work/server.log" | head -1)"
-key="$(grep -o 'publishable key: [^ ]*' "$work/server.log" | cut -d' ' -f3)"
 
 # The websocket client comes from the conformance suite's pinned packages.
 mkdir -p "$work/node"
 cp "$root/tests/conformance/package.json" "$root/tests/conformance/package-lock.json" "$root"/bench/server/*.mjs "$work/node/"
 (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
-setup="$(node "$work/node/setup.mjs" "$url" "$key" "$work/data" 1000 8)"
-export BENCH_KEY="$key"
-export BENCH_TOKEN="$(node -e 'console.log(JSON.parse(process.argv[1]).token)' "$setup")"
-export BENCH_USER="$(node -e 'console.log(JSON.parse(process.argv[1]).userId)' "$setup")"
-export BENCH_IDS="$(node -e 'console.log(JSON.parse(process.argv[1]).updateIds.join(","))' "$setup")"
-first_id="${BENCH_IDS%%,*}"
+# start_server NAME DATA_DIR [ARGS...]: starts one server; sets url_NAME.
+start_server() {
+  local name=$1 data=$2; shift 2
+  "$server" --listen 127.0.0.1:0 --data "$data" --dev --otp-rate-limit 1000 "$@" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q 'listening on' "$work/$name.log" && break; sleep 0.1; done
+  printf -v "url_$name" '%s' "$(grep -o 'http://127.0.0.1:[0-9]*' "$work/$name.log" | head -1)"
+  key="$(grep -o 'publishable key: [^ ]*' "$work/$name.log" | cut -d' ' -f3)"
+}
 
-echo "== selects: one page of 50 entries, 64 connections, $duration"
-wrk -t2 -c64 -d"$duration" -s "$root/bench/server/select.lua" "$url" | grep RESULT
-echo "== version-checked updates: 8 connections, one entry each, $duration"
-wrk -t8 -c8 -d"$duration" -s "$root/bench/server/update.lua" "$url" | grep RESULT
-echo "== realtime delivery after the update's response"
-last_id="${BENCH_IDS##*,}"
-node "$work/node/realtime-latency.mjs" "$url" "$key" "$BENCH_TOKEN" "$BENCH_USER" "$last_id" 1 200
-node "$work/node/realtime-latency.mjs" "$url" "$key" "$BENCH_TOKEN" "$BENCH_USER" "$last_id" 500 50
-: "$first_id"
+stop_servers() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true; done
+  pids=()
+}
+
+postgres_url() {
+  [ -f "$pg_state/socket" ] || "$root/tests/server/support/pg-cluster" start "$pg_state"
+  local socket db=bench_$1
+  socket=$(cat "$pg_state/socket")
+  psql -q -h "$socket" -U penlet -d postgres -c "CREATE DATABASE $db" >/dev/null
+  echo "postgresql:///$db?host=$socket&user=penlet"
+}
+
+for store in $stores; do
+  data="$work/data-$store"
+  mkdir -p "$data"
+  url_b=""
+  case $store in
+  sqlite) start_server a "$data" ;;
+  postgres) start_server a "$data" --database "$(postgres_url one)" ;;
+  postgres2)
+    db="$(postgres_url two)"
+    start_server a "$data" --database "$db"
+    mkdir -p "$data-b"
+    start_server b "$data-b" --database "$db"
+    ;;
+  *) echo "unknown store $store" >&2; exit 2 ;;
+  esac
+
+  setup="$(node "$work/node/setup.mjs" "$url_a" "$key" "$data" 1000 8)"
+  export BENCH_KEY="$key"
+  export BENCH_TOKEN="$(node -e 'console.log(JSON.parse(process.argv[1]).token)' "$setup")"
+  export BENCH_USER="$(node -e 'console.log(JSON.parse(process.argv[1]).userId)' "$setup")"
+  export BENCH_IDS="$(node -e 'console.log(JSON.parse(process.argv[1]).updateIds.join(","))' "$setup")"
+  last_id="${BENCH_IDS##*,}"
+
+  echo "== $store"
+  if [ -z "$url_b" ]; then
+    echo "selects: one page of 50 entries, 64 connections, $duration"
+    wrk -t2 -c64 -d"$duration" -s "$root/bench/server/select.lua" "$url_a" | grep RESULT
+    echo "version-checked updates: 8 connections, one entry each, $duration"
+    wrk -t8 -c8 -d"$duration" -s "$root/bench/server/update.lua" "$url_a" | grep RESULT
+    rt_url="$url_a"
+  else
+    echo "selects: one page of 50 entries, 32 connections to each server, $duration (add the two rates)"
+    wrk -t1 -c32 -d"$duration" -s "$root/bench/server/select.lua" "$url_a" | grep RESULT | sed 's/^/server a: /' &
+    wrk -t1 -c32 -d"$duration" -s "$root/bench/server/select.lua" "$url_b" | grep RESULT | sed 's/^/server b: /'
+    wait %1 2>/dev/null || true
+    echo "version-checked updates: 4 connections to each server, one entry each, $duration"
+    wrk -t4 -c4 -d"$duration" -s "$root/bench/server/update.lua" "$url_a" | grep RESULT | sed 's/^/server a: /' &
+    BENCH_UPDATE_OFFSET=4 wrk -t4 -c4 -d"$duration" -s "$root/bench/server/update.lua" "$url_b" | grep RESULT | sed 's/^/server b: /'
+    wait %1 2>/dev/null || true
+    rt_url="$url_b"
+  fi
+  echo "realtime delivery after the update's response (subscribers on ${rt_url##*:}, updates through ${url_a##*:})"
+  node "$work/node/realtime-latency.mjs" "$url_a" "$key" "$BENCH_TOKEN" "$BENCH_USER" "$last_id" 1 200 "$rt_url"
+  node "$work/node/realtime-latency.mjs" "$url_a" "$key" "$BENCH_TOKEN" "$BENCH_USER" "$last_id" 500 50 "$rt_url"
+  stop_servers
+done

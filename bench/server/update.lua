@@ -3,11 +3,12 @@
 local key, token = os.getenv("BENCH_KEY"), os.getenv("BENCH_TOKEN")
 local ids = {}
 for id in string.gmatch(os.getenv("BENCH_IDS"), "[^,]+") do table.insert(ids, id) end
-local counter = 0
 local threads = {}
+-- Several wrk processes at once each take their own entries.
+local offset = tonumber(os.getenv("BENCH_UPDATE_OFFSET") or "0")
 function setup(thread)
   table.insert(threads, thread)
-  thread:set("entry", ids[#threads])
+  thread:set("entry", ids[offset + #threads])
 end
 function init(args)
   version = 0

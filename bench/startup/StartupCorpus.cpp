@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::bench {
 
-void addStartupCorpus(const QString& folder, int entries, QByteArrayView key)
+void addStartupCorpus(const QString& folder, int entries, QByteArrayView key, int noteEvery,
+                      double hoursApart)
 {
     auto db = bridge::Connection::open(QDir(folder).filePath(u"penlet.db"_s));
     store::runMigrations(*db);
@@ -27,8 +28,8 @@ void addStartupCorpus(const QString& folder, int entries, QByteArrayView key)
             while (body.size() < 1000)
                 body += u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. "_s;
             const auto envelope = crypto::encrypt(body, key);
-            const bool note = i % 5 == 0;
-            const QString t = toIsoTimestamp(clock.now().addSecs(qint64(i) * 3600));
+            const bool note = noteEvery > 0 && i % noteEvery == 0;
+            const QString t = toIsoTimestamp(clock.now().addSecs(qint64(i * hoursApart * 3600)));
             db->run(
                 u"INSERT INTO entries (id, date, entry_type, encrypted_blob, nonce, created_at, updated_at, "
                 "sync_status, base_updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'synced', ?)"_s,

@@ -12,7 +12,9 @@ namespace penlet::bench {
 void writeStartupCorpus(const QString& folder, int entries);
 
 // Adds the same entries to the database of a signed-in profile, keeping what it already holds,
-// encrypted with that profile's master key so the unlocked app can read them.
-void addStartupCorpus(const QString& folder, int entries, QByteArrayView key);
+// encrypted with that profile's master key so the unlocked app can read them. `noteEvery` (0: no
+// notes) and the hours between two entries' dates shape the mix and the span.
+void addStartupCorpus(const QString& folder, int entries, QByteArrayView key, int noteEvery = 5,
+                      double hoursApart = 1.0);
 
 } // namespace penlet::bench

@@ -1,15 +1,10 @@
-// Export and import figures on 10,000 encrypted entries of about 2 KB each.
-#include "core/bridge/Connection.h"
-#include "core/common/Clock.h"
-#include "core/common/Ids.h"
-#include "core/crypto/Envelope.h"
-#include "core/store/Migrations.h"
-#include "core/store/TagIndex.h"
-#include "core/transfer/Exporter.h"
+// Export and import figures on the shared benchmark library (10,000 encrypted entries of ~1.6 KB),
+// with the peak resident memory of each beside the archive's size.
 #include "core/transfer/ImportPreparation.h"
 #include "core/transfer/ImportRunner.h"
 #include "core/transfer/ZipReader.h"
 #include "core/transfer/ZipWriter.h"
+#include "ExportedLibrary.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,70 +12,34 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace penlet;
 
 namespace {
 
-constexpr int ENTRY_COUNT = 10000;
-
-struct Corpus
-{
-    QTemporaryDir dir;
-    std::unique_ptr<bridge::Connection> db;
-    QByteArray key = QByteArray(32, '\x42');
-    ManualClock clock;
-    QByteArray archive;
-};
-
-QString bodyFor(int i)
-{
-    QString text = u"# Entry "_s + QString::number(i) + u"\n\n#topic"_s + QString::number(i % 40) +
-                   u" #area/sub"_s + QString::number(i % 7) + u"\n\n"_s;
-    while (text.size() < 2000)
-        text +=
-            u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt. "_s;
-    return text;
-}
+using Corpus = bench::ExportedLibrary;
 
 Corpus& corpus()
 {
-    static Corpus* c = [] {
-        auto* made = new Corpus;
-        made->db = bridge::Connection::open(made->dir.filePath(u"penlet.db"_s));
-        store::runMigrations(*made->db);
-        made->db->transaction([&] {
-            for (int i = 0; i < ENTRY_COUNT; ++i) {
-                const auto body = crypto::encrypt(bodyFor(i), made->key);
-                const QString t = toIsoTimestamp(made->clock.now().addSecs(i));
-                made->db->run(
-                    u"INSERT INTO entries (id, date, entry_type, encrypted_blob, nonce, created_at, "
-                    "updated_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, 'synced')"_s,
-                    {newEntryId(), i % 5 ? QVariant(t) : QVariant(), i % 5 ? u"journal"_s : u"note"_s,
-                     body.ciphertext, body.nonce, t, t});
-            }
-        });
-        store::indexDirtyEntryTags(*made->db, made->key);
-        made->archive = transfer::buildExportZip(transfer::readExportSource(*made->db), made->key,
-                                                 made->clock.now(), *QThreadPool::globalInstance())
-                            .bytes;
-        return made;
-    }();
-    return *c;
+    return bench::exportedLibrary();
 }
 
 // Everything the export does: read, decrypt, serialise, compress (in parallel) and pack.
 void BM_exportAll(benchmark::State& state)
 {
     Corpus& c = corpus();
+    bench::resetPeakResident();
+    const double before = bench::residentMb();
     for (auto _ : state) {
         const auto archive = transfer::buildExportZip(transfer::readExportSource(*c.db), c.key, c.clock.now(),
                                                       *QThreadPool::globalInstance());
         benchmark::DoNotOptimize(archive.bytes.size());
     }
     state.counters["archive_MB"] = double(c.archive.size()) / 1e6;
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_rss_MB"] = bench::peakResidentMb();
 }
 BENCHMARK(BM_exportAll)->Unit(benchmark::kMillisecond);
 
@@ -131,6 +90,37 @@ void BM_runImport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_runImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole import of the exported archive: unpack, parse, encrypt, store and index tags, into a
+// fresh store each time.
+void BM_importAll(benchmark::State& state)
+{
+    Corpus& c = corpus();
+    double before = 0;
+    double peak = 0;
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto db = bridge::Connection::open(dir.filePath(u"penlet.db"_s));
+        store::runMigrations(*db);
+        bench::resetPeakResident();
+        before = bench::residentMb();
+        state.ResumeTiming();
+        const transfer::PreparedImport prepared = transfer::prepareImport(c.archive);
+        imported =
+            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}})
+                .imported;
+        state.PauseTiming();
+        peak = std::max(peak, bench::peakResidentMb());
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = imported;
+    state.counters["archive_MB"] = double(c.archive.size()) / 1e6;
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_rss_MB"] = peak;
+}
+BENCHMARK(BM_importAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -15,7 +15,8 @@ struct Config
     // Empty: the embedded SQLite file in the data folder. "postgresql://…": that PostgreSQL database.
     std::string database;
     std::string publishableKey; // empty: generated on first start and kept in the data folder
-    std::string siteUrl = "http://localhost:3000";
+    // The web site named in sign-in mails; none by default, and then the mail carries no link.
+    std::string siteUrl;
     std::string smtpUrl;
     std::string smtpFrom;
     // smtp:// upgrades with STARTTLS and refuses to go on in the clear unless this is set.

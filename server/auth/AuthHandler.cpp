@@ -160,9 +160,10 @@ boost::asio::awaitable<Response> AuthHandler::requestCode(const Request& request
     }
 
     // A redirect address only decides the link printed in the mail; anything off-site falls back.
+    // Without a configured site nothing is on-site: no link at all.
     std::string site = m_config.siteUrl;
     if (const auto* redirect = findParam(target.params, "redirect_to");
-        redirect && redirect->rfind(m_config.siteUrl, 0) == 0)
+        redirect && !site.empty() && redirect->rfind(m_config.siteUrl, 0) == 0)
         site = *redirect;
 
     const std::string code = crypto::randomDigits(6);

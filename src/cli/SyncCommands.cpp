@@ -7,6 +7,7 @@
 #include "core/common/Clock.h"
 #include "core/common/Error.h"
 #include "core/common/Timers.h"
+#include "core/editing/ConflictFollowUp.h"
 #include "core/session/AppStoreForwarding.h"
 #include "core/entries/EntryTitles.h"
 #include "core/store/EntryBody.h"
@@ -15,6 +16,7 @@
 #include "core/store/TagIndex.h"
 #include "core/store/TagText.h"
 #include "core/sync/BackendError.h"
+#include "core/sync/ConflictResolution.h"
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncEngine.h"
 
@@ -211,41 +213,33 @@ QCoro::Task<int> resolve(CliSession& session, const QStringList& args)
     // The merged text is read only once the arguments and the lock are known to be fine.
     const QString merged = choice == u"--merged" ? readAll() : QString();
     const QByteArray key = keyBytes(session);
-    auto running = runStoreJob(session, [id, choice, merged, key](bridge::Connection& c) {
+    const sync::Resolution resolution = choice == u"--keep-mine"    ? sync::Resolution::KeepMine
+                                        : choice == u"--use-remote" ? sync::Resolution::UseRemote
+                                                                    : sync::Resolution::Merged;
+    auto running = runStoreJob(session, [id, resolution, merged, key](bridge::Connection& c) {
         const auto row = store::getEntryById(c, id);
         if (!row)
             throw Error(QStringLiteral("No entry with id ") + id);
-        // A resolution of a row that is not in conflict would rebase it on nothing.
         if (row->syncStatus != u"conflict")
             throw Error(QStringLiteral("Entry ") + id + QStringLiteral(" is not in conflict"));
-        std::optional<store::EntryRecord> before;
-        QString done;
-        if (choice == u"--keep-mine") {
-            before = store::resolveConflictKeepMine(c, systemClock(), id);
-            done = QStringLiteral("Kept your version.");
-        } else if (choice == u"--use-remote") {
-            before = store::resolveConflictUseRemote(c, id);
-            done = QStringLiteral("Replaced with remote version.");
-        } else {
-            before = store::resolveConflictWithMerged(c, systemClock(), id, merged, key);
-            done = QStringLiteral("Saved merged version.");
-        }
-        if (!before)
+        if (!sync::resolveConflict(c, systemClock(), id, resolution, merged, key))
             throw Error(QStringLiteral("The remote version of entry ") + id +
                         QStringLiteral(" is incomplete"));
-        if (choice != u"--keep-mine") {
-            const auto now = store::getEntryById(c, id);
-            store::updateEntryTags(c, id, store::extractTags(store::readEntryContent(*now, key)));
-        }
-        return done;
+        return sync::resolutionMessage(resolution);
     });
     const int code = co_await running;
     if (code != EXIT_OK)
         co_return code;
     // Sent at once, as the conflict screen does; offline it waits for the next sync.
     sync::FullSyncResult result;
-    auto syncing = syncOnce(session, result);
-    const int synced = co_await syncing;
+    std::optional<QCoro::Task<int>> sending;
+    session.openEntries.setSyncTrigger([&session, &result, &sending] { sending.emplace(syncOnce(session, result)); });
+    auto following = editing::followUpResolution(session.localDb, session.app, session.openEntries);
+    co_await following;
+    session.openEntries.setSyncTrigger({});
+    int synced = EXIT_OK;
+    if (sending)
+        synced = co_await *sending;
     if (synced != EXIT_OK)
         err() << "The resolution is saved and will be sent at the next sync." << Qt::endl;
     co_return EXIT_OK;

@@ -12,7 +12,10 @@
 namespace penlet::host {
 namespace {
 constexpr int kWaitMs = 2000;
-}
+// An optional line between the tag and the message. The message starts with the working folder,
+// an absolute path, so it never starts with this.
+const QByteArray kTokenPrefix = QByteArrayLiteral("XDG_ACTIVATION_TOKEN=");
+} // namespace
 
 SingleInstance::SingleInstance(const QString& dataDir, QObject* parent)
     : QObject(parent)
@@ -37,13 +40,17 @@ QString SingleInstance::handOverMessage(const QString& workingDir, const QString
     return (QStringList{workingDir} + arguments).join(u'|');
 }
 
-SingleInstance::Outcome SingleInstance::start(const QString& message)
+SingleInstance::Outcome SingleInstance::start(const QString& message, const QString& activationToken)
 {
+    QByteArray payload = QByteArray::number(kMessageTag) + '\n';
+    if (!activationToken.isEmpty() && !activationToken.contains(u'\n'))
+        payload += kTokenPrefix + activationToken.toUtf8() + '\n';
+    payload += message.toUtf8();
     // Two copies starting at the same moment must not both decide to be first.
     QLockFile lock(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
     lock.setStaleLockTime(10000);
     const bool locked = lock.tryLock(5000);
-    if (handOver(message))
+    if (handOver(payload))
         return Outcome::HandedOver;
 
     m_server = new QLocalServer(this);
@@ -58,13 +65,13 @@ SingleInstance::Outcome SingleInstance::start(const QString& message)
     return Outcome::Primary;
 }
 
-bool SingleInstance::handOver(const QString& message)
+bool SingleInstance::handOver(const QByteArray& payload)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kWaitMs))
         return false;
-    socket.write(QByteArray::number(kMessageTag) + '\n' + message.toUtf8());
+    socket.write(payload);
     // flush() may already have written everything, in which case there is nothing left to wait for.
     socket.flush();
     while (socket.bytesToWrite() > 0)
@@ -87,7 +94,16 @@ void SingleInstance::acceptConnection()
             const qsizetype newline = buffer->indexOf('\n');
             if (newline < 0 || buffer->left(newline).toInt() != kMessageTag)
                 return; // not one of ours
-            Q_EMIT activationRequested(QString::fromUtf8(buffer->mid(newline + 1)));
+            QByteArray rest = buffer->mid(newline + 1);
+            QString token;
+            if (rest.startsWith(kTokenPrefix)) {
+                const qsizetype end = rest.indexOf('\n');
+                if (end < 0)
+                    return; // a token line always ends before the message
+                token = QString::fromUtf8(rest.sliced(kTokenPrefix.size(), end - kTokenPrefix.size()));
+                rest = rest.mid(end + 1);
+            }
+            Q_EMIT activationRequested(QString::fromUtf8(rest), token);
         });
     }
 }

@@ -9,7 +9,9 @@ namespace penlet::host {
 
 // One running copy per user and data folder. The first copy listens on a local socket named from
 // the identifier; a later copy hands it "cwd|arg|…" tagged 1542 and ends. The running copy
-// ignores the contents and brings its window to the front.
+// ignores the contents and brings its window to the front. On Wayland a window may only raise
+// itself with an activation token from the compositor: the later copy passes on the one it was
+// started with (XDG_ACTIVATION_TOKEN).
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -26,15 +28,16 @@ public:
     static QString handOverMessage(const QString& workingDir, const QStringList& arguments);
 
     enum class Outcome { Primary, HandedOver };
-    // Hands `message` to a running copy if there is one, else starts listening.
-    Outcome start(const QString& message);
+    // Hands `message` (and the activation token, when there is one) to a running copy if there is
+    // one, else starts listening.
+    Outcome start(const QString& message, const QString& activationToken = {});
 
 Q_SIGNALS:
-    // A later copy started; carries its message.
-    void activationRequested(const QString& message);
+    // A later copy started; carries its message and its activation token (empty when none).
+    void activationRequested(const QString& message, const QString& activationToken);
 
 private:
-    bool handOver(const QString& message);
+    bool handOver(const QByteArray& payload);
     void acceptConnection();
 
     QString m_name;

@@ -7,8 +7,10 @@
 #include "host/QuitSignals.h"
 #include "host/SessionLifecycle.h"
 #include "host/SingleInstance.h"
+#include "host/StartupFailure.h"
 #include "host/StartupProbe.h"
 #include "ui/frame/AppInterface.h"
+#include "ui/frame/AppRouter.h"
 #include "ui/frame/GuardedApplication.h"
 #include "ui/frame/MainWindow.h"
 
@@ -31,51 +33,74 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(identity::version());
     QApplication::setOrganizationDomain(identity::identifier());
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    shell::addLaunchOptions(parser);
-    parser.process(app);
+    // Names the .desktop entry: the desktop matches the window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(identity::identifier());
 
+    QCommandLineParser parser;
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    shell::addLaunchOptions(parser);
+    // Parsed without exiting: a bad option must not keep a second start from handing over.
+    const bool parsed = parser.parse(QApplication::arguments());
+    if (parsed && parser.isSet(helpOption))
+        parser.showHelp();
+    if (parsed && parser.isSet(versionOption))
+        parser.showVersion();
+    const shell::LaunchOptions options = shell::launchOptionsFrom(parser);
+
+    // Before any window, and whatever the options said: a running copy for this user and data
+    // folder takes over.
+    host::SingleInstance guard(shell::resolveLaunchFolders(options).databaseDir);
+    const QString message = host::SingleInstance::handOverMessage(QDir::currentPath(), QApplication::arguments());
+    if (guard.start(message, qEnvironmentVariable("XDG_ACTIVATION_TOKEN")) == host::SingleInstance::Outcome::HandedOver)
+        return 0;
+
+    if (!parsed) {
+        host::StartupFailure::report(QStringLiteral("%1\nTry '%2 --help' for the options.")
+                                         .arg(parser.errorText(), QApplication::applicationName().toLower()));
+        return 1;
+    }
     host::HostConfig config;
     shell::LaunchConfig launch;
     try {
-        launch = shell::resolveLaunchConfig(shell::launchOptionsFrom(parser));
+        launch = shell::resolveLaunchConfig(options);
         config = host::buildHostConfig(launch.databaseDir);
     } catch (const Error& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        host::StartupFailure::report(error.message());
         return error.message().startsWith(host::startupFailures::threadFailure)
                    ? 1
                    : host::startupFailures::contextFailureExitCode;
     }
-
-    // Before any window: a running copy for this user and data folder takes over.
-    host::SingleInstance guard(config.dataDir);
-    const QString message = host::SingleInstance::handOverMessage(QDir::currentPath(), QApplication::arguments());
-    if (guard.start(message) == host::SingleInstance::Outcome::HandedOver)
-        return 0;
     qInfo().noquote() << "[penlet] running for" << config.dataDir;
 
     ui::MainWindow window;
     // The session (preferences, database, backend, key store, auth state) and the interface over
     // it; a reload builds both again, so the database is reopened and migrations re-checked.
+    shell::Location resumeAt; // where a reload picks up: the location shown before it
     host::SessionLifecycle lifecycle([&](std::unique_ptr<penlet::session::AppSession>& session,
                                          std::unique_ptr<ui::AppInterface>& interface) {
         session = std::make_unique<penlet::session::AppSession>(launch, systemClock());
-        interface = std::make_unique<ui::AppInterface>(window, *session, systemClock());
+        interface = std::make_unique<ui::AppInterface>(window, *session, systemClock(), resumeAt);
     });
     lifecycle.start();
     // Closing the window ends the session first (no sync run left in flight), then the loop.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &lifecycle, &host::SessionLifecycle::quit);
 
-    QObject::connect(&guard, &host::SingleInstance::activationRequested, &window, [&window](const QString&) {
-        window.bringToFront();
-        qInfo("[penlet] a second start brought the window to the front");
-    });
+    QObject::connect(&guard, &host::SingleInstance::activationRequested, &window,
+                     [&window](const QString&, const QString& activationToken) {
+                         window.bringToFront(activationToken);
+                         qInfo("[penlet] a second start brought the window to the front%s",
+                               activationToken.isEmpty() ? "" : " with an activation token");
+                     });
     QObject::connect(&window, &ui::MainWindow::reloadRequested, &window, [&] {
-        // After the menu's own event: flush, tear down and build the interface again.
-        QTimer::singleShot(0, &lifecycle, &host::SessionLifecycle::reload);
+        // After the menu's own event: flush, tear down and build the interface again, where the
+        // user was.
+        QTimer::singleShot(0, &lifecycle, [&] {
+            if (ui::AppInterface* interface = lifecycle.interface())
+                resumeAt = interface->router().location();
+            lifecycle.reload();
+        });
     });
 
     // Asked to quit by the desktop (session end, SIGTERM, SIGINT): the same way out as closing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace penlet::test;
@@ -348,5 +349,55 @@ TEST(ServerAuthTest, UserAndLogoutRefuseTheSameTokensAlike)
             EXPECT_EQ(r.status, c.status) << route << " " << c.code;
             EXPECT_EQ(r.json()["code"], c.code) << route;
         }
+    }
+}
+
+// The link at the foot of a sign-in mail: only a configured site, or a redirect inside it.
+TEST(ServerAuthTest, SignInMailLinksOnlyToTheConfiguredSite)
+{
+    const auto latestMail = [](const ServerProcess& server, const std::string& email) {
+        std::string newest;
+        for (const auto& entry : std::filesystem::directory_iterator(server.dataDir() + "/outbox"))
+            if (entry.path().filename().string().find(email) != std::string::npos)
+                newest = std::max(newest, entry.path().string());
+        std::ifstream in(newest);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto otpWithRedirect = [](Client& client, const std::string& email, const std::string& redirect) {
+        const std::string query = redirect.empty() ? "" : "?redirect_to=" + redirect;
+        return client.raw("POST", "/auth/v1/otp" + query, client.authHeaders(),
+                          json{{"email", email}, {"create_user", true}}.dump());
+    };
+    struct Case
+    {
+        bool withSite;
+        std::string redirect;
+        std::string link; // empty: the mail has no link
+    };
+    const Case cases[] = {
+        {false, "", ""},
+        {false, "https://elsewhere.example/phish", ""}, // no site: nothing counts as on-site
+        {true, "", "https://notes.example.org"},
+        {true, "https://notes.example.org/auth/callback", "https://notes.example.org/auth/callback"},
+        {true, "https://elsewhere.example/phish", "https://notes.example.org"},
+    };
+    ServerProcess plain;
+    ServerProcess withSite({"--site-url", "https://notes.example.org"});
+    Client plainClient(plain);
+    Client siteClient(withSite);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirect + (c.withSite ? " with a site" : " without a site"));
+        ServerProcess& server = c.withSite ? withSite : plain;
+        const std::string email = "reader" + std::to_string(n++) + "@example.org";
+        ASSERT_EQ(otpWithRedirect(c.withSite ? siteClient : plainClient, email, c.redirect).status, 200);
+        const std::string mail = latestMail(server, email);
+        ASSERT_NE(mail.find("Your Penlet sign-in code is:"), std::string::npos) << mail;
+        EXPECT_EQ(mail.find("localhost:3000"), std::string::npos) << mail;
+        EXPECT_EQ(mail.find("elsewhere.example"), std::string::npos) << mail;
+        if (c.link.empty())
+            EXPECT_EQ(mail.find("http"), std::string::npos) << mail;
+        else
+            EXPECT_NE(mail.find("\n" + c.link + "\n"), std::string::npos) << mail;
     }
 }

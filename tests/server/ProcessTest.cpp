@@ -47,10 +47,14 @@ TEST(ServerProcessTest, SecretsAreOwnerOnlyAndSurviveARestartWithAcknowledgedWri
         ASSERT_EQ(r.status, 201);
         EXPECT_EQ(server.stop(), 0);
     }
-    for (const char* file : {"/jwt_secret", "/penlet-server.db"}) {
-        if (ServerProcess::onPostgres() && std::string(file) == "/penlet-server.db")
-            continue;
+    // On PostgreSQL the secrets are settings in the database, shared by every server on it: the
+    // data folder holds none of them.
+    for (const char* file : {"/jwt_secret", "/publishable_key", "/penlet-server.db"}) {
         struct stat st{};
+        if (ServerProcess::onPostgres()) {
+            EXPECT_NE(stat((dir + file).c_str(), &st), 0) << file;
+            continue;
+        }
         ASSERT_EQ(stat((dir + file).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
     }

@@ -55,20 +55,24 @@ QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext contex
     const QString trimmed = passphrase.trimmed();
     if (trimmed.isEmpty()) {
         result.error = QStringLiteral("Please enter a master key.");
+        result.errorField = MasterKeySubmitResult::Field::Passphrase;
         co_return result;
     }
     if (firstTime) {
         const crypto::PassphraseVerdict verdict = crypto::validatePassphrasePolicy(passphrase);
         if (!verdict.ok) {
             result.error = verdict.reason.value_or(QStringLiteral("Please choose a stronger master key."));
+            result.errorField = MasterKeySubmitResult::Field::Passphrase;
             co_return result;
         }
         if (passphrase != confirmation) {
             result.error = QStringLiteral("Master keys do not match.");
+            result.errorField = MasterKeySubmitResult::Field::Confirmation;
             co_return result;
         }
     } else if (trimmed.size() < 8) {
         result.error = QStringLiteral("Master key must be at least 8 characters.");
+        result.errorField = MasterKeySubmitResult::Field::Passphrase;
         co_return result;
     }
     if (context.userId.isEmpty()) {

@@ -44,7 +44,11 @@ struct MasterKeySubmitContext
 
 struct MasterKeySubmitResult
 {
+    // The field a refusal is about, so the form can put the focus there.
+    enum class Field { None, Passphrase, Confirmation };
+
     std::optional<QString> error; // the form's error line
+    Field errorField = Field::None;
     QString location;             // where to go next on success
     std::optional<QString> welcomeId;
 };

@@ -9,8 +9,8 @@ namespace penlet::keys {
 
 QString welcomeNoteMarkdown()
 {
-    // The tag examples never put a name right after "#" (not even inside code, which the tag
-    // index reads), so that a new account starts without tags it never made.
+    // The tag examples never put a name right after "#", not even inside code, so that a new
+    // account starts without tags it never made whatever reading of code a tool applies.
     return QStringLiteral(R"(# Welcome to penlet
 
 Everything you write here is encrypted on this device before it is stored or synced.

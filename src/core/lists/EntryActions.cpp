@@ -31,13 +31,6 @@ QString firstLineTitle(const QString& body)
     return line.trimmed();
 }
 
-std::shared_ptr<const crypto::MasterKey> requireKey(const shell::AppStore& app)
-{
-    const crypto::MasterKey* key = app.masterKey();
-    if (!key)
-        throw Error(u"No master key"_s);
-    return std::make_shared<const crypto::MasterKey>(key->clone());
-}
 
 } // namespace
 
@@ -63,7 +56,7 @@ QCoro::Task<QStringList> EntryActions::write(Work work, bool tagsChanged, bool o
 
 QCoro::Task<QString> EntryActions::createNote(QString tag)
 {
-    const auto key = requireKey(m_app);
+    const auto key = shell::requireMasterKey(m_app);
     const Clock* clock = &m_clock;
     const std::optional<QString> carried = tag.isEmpty() ? std::nullopt : std::optional<QString>(tag);
     auto writing = write(
@@ -79,14 +72,15 @@ QCoro::Task<QString> EntryActions::createNote(QString tag)
     co_return ids.first();
 }
 
-QCoro::Task<QString> EntryActions::createJournalEntry()
+QCoro::Task<QString> EntryActions::createJournalEntry(QString date)
 {
-    const auto key = requireKey(m_app);
+    const auto key = shell::requireMasterKey(m_app);
     const Clock* clock = &m_clock;
     auto writing = write(
-        [clock, key](bridge::Connection& c) {
-            const store::EntryRecord entry = store::createEntry(
-                c, *clock, nowIso(*clock), store::ENTRY_TYPE_JOURNAL.toString(), key->view());
+        [clock, key, date](bridge::Connection& c) {
+            const store::EntryRecord entry =
+                store::createEntry(c, *clock, date.isEmpty() ? nowIso(*clock) : date,
+                                   store::ENTRY_TYPE_JOURNAL.toString(), key->view());
             store::updateEntryTags(c, entry.id, {});
             return QStringList{entry.id};
         },
@@ -157,7 +151,7 @@ QCoro::Task<PinnedNeighbours> EntryActions::pinnedNeighbours(QString id, store::
 
 QCoro::Task<QStringList> EntryActions::duplicate(QStringList ids)
 {
-    const auto key = requireKey(m_app);
+    const auto key = shell::requireMasterKey(m_app);
     const Clock* clock = &m_clock;
     auto writing = write(
         [clock, key, ids](bridge::Connection& c) {
@@ -255,7 +249,7 @@ QCoro::Task<std::optional<store::EntryRecord>> EntryActions::newestConflict()
 
 QCoro::Task<bool> EntryActions::rename(QString id, QString title)
 {
-    const auto key = requireKey(m_app);
+    const auto key = shell::requireMasterKey(m_app);
     const Clock* clock = &m_clock;
     const QString wanted = title.trimmed();
     auto writing = write(

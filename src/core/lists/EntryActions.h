@@ -40,7 +40,8 @@ public:
     // A note carrying `tag` when one is given (its tag row written with it), or a journal entry
     // dated now. Answers the new id.
     QCoro::Task<QString> createNote(QString tag);
-    QCoro::Task<QString> createJournalEntry();
+    // Dated now, or at `date` (an ISO instant) when one is given.
+    QCoro::Task<QString> createJournalEntry(QString date = {});
 
     QCoro::Task<void> pin(QStringList ids);
     QCoro::Task<void> unpin(QStringList ids);

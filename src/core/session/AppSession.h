@@ -13,6 +13,7 @@
 #include "core/shell/AppStore.h"
 #include "core/shell/FeatureSwitches.h"
 #include "core/shell/LaunchConfig.h"
+#include "core/shell/NavigationState.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/BackendClient.h"
@@ -53,6 +54,8 @@ public:
     keys::KeyStore keyStore;
     account::AuthState auth;
     shell::FeatureSwitches features;
+    // What the navigation pane and the journal calendar have open, for as long as the process runs.
+    shell::NavigationState navigation;
     // Every writer of entries tells this feed which rows changed; the lists follow it.
     store::EntryChangeFeed entryChanges;
     // The open entries; sync asks them to write their pending edits before it runs.

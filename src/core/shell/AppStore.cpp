@@ -157,4 +157,12 @@ void AppStore::setOthersSheetOpen(bool open)
     Q_EMIT uiFlagsChanged();
 }
 
+std::shared_ptr<const crypto::MasterKey> requireMasterKey(const AppStore& app)
+{
+    const crypto::MasterKey* key = app.masterKey();
+    if (!key)
+        throw Error(QStringLiteral("No master key"));
+    return std::make_shared<const crypto::MasterKey>(key->clone());
+}
+
 } // namespace penlet::shell

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace penlet::store {
@@ -117,5 +118,9 @@ private:
     bool m_searchOpen = false;
     bool m_othersSheetOpen = false;
 };
+
+// A copy of the held key that a database job can keep while it runs; throws "No master key"
+// while locked.
+std::shared_ptr<const crypto::MasterKey> requireMasterKey(const AppStore& app);
 
 } // namespace penlet::shell

@@ -43,7 +43,7 @@ LaunchOptions launchOptionsFrom(const QCommandLineParser& parser)
     return {parser.value(DATA_DIR_OPTION), parser.value(BACKEND_URL_OPTION), parser.value(BACKEND_KEY_OPTION)};
 }
 
-LaunchConfig resolveLaunchConfig(const LaunchOptions& options, const QProcessEnvironment& environment)
+LaunchConfig resolveLaunchFolders(const LaunchOptions& options, const QProcessEnvironment& environment)
 {
     LaunchConfig config;
     const QString dataDir = firstOf(options.dataDir, environment.value(QStringLiteral("PENLET_DATA_DIR")));
@@ -56,7 +56,12 @@ LaunchConfig resolveLaunchConfig(const LaunchOptions& options, const QProcessEnv
         config.preferencesFile =
             QDir(perUserFolder(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("preferences.json"));
     }
+    return config;
+}
 
+LaunchConfig resolveLaunchConfig(const LaunchOptions& options, const QProcessEnvironment& environment)
+{
+    LaunchConfig config = resolveLaunchFolders(options, environment);
     QString url = firstOf(options.backendUrl, environment.value(QStringLiteral("PENLET_BACKEND_URL")));
     QString key = firstOf(options.backendKey, environment.value(QStringLiteral("PENLET_BACKEND_KEY")));
     if (url.isEmpty() || key.isEmpty()) {

@@ -37,5 +37,8 @@ LaunchOptions launchOptionsFrom(const QCommandLineParser& parser);
 // penlet::Error when the backend address breaks the network policy or backend.json is malformed.
 LaunchConfig resolveLaunchConfig(const LaunchOptions& options,
                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+// The folders alone (never throws): enough to find a running copy before the backend is read.
+LaunchConfig resolveLaunchFolders(const LaunchOptions& options,
+                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace penlet::shell

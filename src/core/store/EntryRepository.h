@@ -47,6 +47,14 @@ qint64 getDeletedEntryCount(bridge::Connection& db);
 std::optional<EntryRecord> getEntryByDate(bridge::Connection& db, const QString& dayKey);
 // The sorted, distinct local day keys in [firstDay, lastDay] that hold a live journal entry.
 QStringList getJournalDatesInRange(bridge::Connection& db, const QString& firstDay, const QString& lastDay);
+// The same range entry by entry, so that a view can follow single entries moving in and out.
+struct JournalEntryDay
+{
+    QString id;
+    QString day;
+};
+QList<JournalEntryDay> getJournalEntryDaysInRange(bridge::Connection& db, const QString& firstDay,
+                                                  const QString& lastDay);
 // Today's journal entry by the UTC calendar day (as SQLite's date() reads it), created when missing.
 EntryRecord getOrCreateTodayEntry(bridge::Connection& db, const Clock& clock, QByteArrayView key);
 

@@ -45,21 +45,31 @@ std::optional<EntryRecord> getEntryByDate(bridge::Connection& db, const QString&
     return std::nullopt;
 }
 
-QStringList getJournalDatesInRange(bridge::Connection& db, const QString& firstDay, const QString& lastDay)
+QList<JournalEntryDay> getJournalEntryDaysInRange(bridge::Connection& db, const QString& firstDay,
+                                                  const QString& lastDay)
 {
     const auto first = localMidnight(firstDay);
     const auto last = localMidnight(lastDay);
     if (!first || !last)
         return {};
-    const auto rows = db.all(u"SELECT date FROM entries WHERE deleted_at IS NULL AND entry_type = 'journal' "
-                             "AND date BETWEEN ? AND ?"_s,
-                             {isoShifted(*first, -24), isoShifted(*last, 48)});
-    QSet<QString> days;
+    const auto rows =
+        db.all(u"SELECT id, date FROM entries WHERE deleted_at IS NULL AND entry_type = 'journal' "
+               "AND date BETWEEN ? AND ?"_s,
+               {isoShifted(*first, -24), isoShifted(*last, 48)});
+    QList<JournalEntryDay> days;
     for (const auto& row : rows) {
         const auto key = entries::toLocalDateKey(row.value(u"date"_s).toString());
         if (key && *key >= firstDay && *key <= lastDay)
-            days.insert(*key);
+            days.append({row.value(u"id"_s).toString(), *key});
     }
+    return days;
+}
+
+QStringList getJournalDatesInRange(bridge::Connection& db, const QString& firstDay, const QString& lastDay)
+{
+    QSet<QString> days;
+    for (const JournalEntryDay& entry : getJournalEntryDaysInRange(db, firstDay, lastDay))
+        days.insert(entry.day);
     QStringList sorted(days.cbegin(), days.cend());
     std::sort(sorted.begin(), sorted.end());
     return sorted;

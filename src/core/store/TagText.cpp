@@ -1,6 +1,7 @@
 #include "core/store/TagText.h"
 
 #include "core/entries/NaturalCompare.h"
+#include "core/markdown/TagSpans.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -14,72 +15,50 @@ namespace {
 
 constexpr qsizetype MAX_TAG_NAME_LENGTH = 200;
 
-const QRegularExpression& fencePattern()
-{
-    static const QRegularExpression re(u"```[\\s\\S]*?```"_s);
-    return re;
-}
-
-const QRegularExpression& tagPattern()
-{
-    static const QRegularExpression re(u"(?<![A-Za-z0-9])#([A-Za-z0-9_-]+(?:/[A-Za-z0-9_-]+)*)"_s);
-    return re;
-}
-
-// Applies `transform` to every stretch outside fenced blocks; fenced stretches are kept as they are.
-template <typename Transform>
-QString outsideFences(const QString& text, Transform transform)
-{
-    QString out;
-    out.reserve(text.size());
-    qsizetype pos = 0;
-    auto it = fencePattern().globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += transform(text.mid(pos, m.capturedStart() - pos));
-        out += m.capturedView();
-        pos = m.capturedEnd();
-    }
-    out += transform(text.mid(pos));
-    return out;
-}
-
-// Replaces every match by what `replacement(match)` gives, copying everything else verbatim (no
-// back-reference syntax is ever read from tag text).
+// Rebuilds the text with every tag whose path `replacement` maps to a value replaced by "#" and
+// that value, or removed with its "#" when the value is empty. Everything else is copied verbatim.
 template <typename Replacement>
-QString replaceEach(const QString& text, const QRegularExpression& re, Replacement replacement)
+QString replaceTags(const QString& text, Replacement replacement)
 {
+    const QList<markdown::TagSpan> spans = markdown::findTagSpans(text);
     QString out;
     qsizetype pos = 0;
-    auto it = re.globalMatch(text);
-    if (!it.hasNext())
-        return text;
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(text).mid(pos, m.capturedStart() - pos);
-        out += replacement(m);
-        pos = m.capturedEnd();
+    for (const auto& span : spans) {
+        const std::optional<QString> path = replacement(span.path(text));
+        if (!path)
+            continue;
+        if (out.isNull())
+            out.reserve(text.size());
+        out += QStringView(text).sliced(pos, span.start - pos);
+        if (!path->isEmpty())
+            out += u'#' + *path;
+        pos = span.end();
     }
-    out += QStringView(text).mid(pos);
+    if (out.isNull())
+        return text;
+    out += QStringView(text).sliced(pos);
     return out;
 }
 
-QString notAfterWordChar()
+// The rest of `path` below `ancestor` ("" for the ancestor itself), or nothing when `path` is
+// neither the ancestor nor one of its descendants.
+std::optional<QStringView> belowTag(QStringView path, const QString& ancestor)
 {
-    return u"(?<![A-Za-z0-9])#"_s;
+    if (path == ancestor)
+        return QStringView();
+    if (path.size() > ancestor.size() && path.startsWith(ancestor) && path.at(ancestor.size()) == u'/')
+        return path.sliced(ancestor.size() + 1);
+    return std::nullopt;
 }
 
 } // namespace
 
 QStringList extractTags(const QString& markdown)
 {
-    QString visible = markdown;
-    visible.remove(fencePattern());
     QSet<QString> seen;
     QStringList tags;
-    auto it = tagPattern().globalMatch(visible);
-    while (it.hasNext()) {
-        QString tag = it.next().captured(1);
+    for (const auto& span : markdown::findTagSpans(markdown)) {
+        QString tag = span.path(markdown).toString();
         if (!seen.contains(tag)) {
             seen.insert(tag);
             tags.append(std::move(tag));
@@ -118,10 +97,11 @@ QString rewriteTagInContent(const QString& text, const QString& oldPath, const Q
 {
     if (oldPath.isEmpty() || oldPath == newPath)
         return text;
-    const QRegularExpression re(notAfterWordChar() + QRegularExpression::escape(oldPath) + u"(?![A-Za-z0-9_-])"_s);
-    const QString replacement = u'#' + newPath;
-    return outsideFences(text, [&](const QString& part) {
-        return replaceEach(part, re, [&](const QRegularExpressionMatch&) { return replacement; });
+    return replaceTags(text, [&](QStringView path) -> std::optional<QString> {
+        const auto rest = belowTag(path, oldPath);
+        if (!rest)
+            return std::nullopt;
+        return rest->isEmpty() ? newPath : QString(newPath + u'/' + *rest);
     });
 }
 
@@ -133,17 +113,15 @@ QString removeTagFromContent(const QString& text, const QString& path)
     const QString full = segments.join(u'/');
     segments.removeLast();
     const QString parent = segments.join(u'/');
-    // One pass: a descendant moves up one level, the tag itself becomes its parent (or goes).
-    // A single pass keeps a child that happens to share the removed name (#a/a without a → #a).
-    const QRegularExpression re(notAfterWordChar() + QRegularExpression::escape(full)
-                                + u"(?:/([A-Za-z0-9_-]+(?:/[A-Za-z0-9_-]+)*)|(?![A-Za-z0-9_-]))"_s);
-    return outsideFences(text, [&](const QString& part) {
-        return replaceEach(part, re, [&](const QRegularExpressionMatch& m) {
-            const QString rest = m.captured(1);
-            if (!rest.isEmpty())
-                return parent.isEmpty() ? QString(u'#' + rest) : QString(u'#' + parent + u'/' + rest);
-            return parent.isEmpty() ? QString() : QString(u'#' + parent);
-        });
+    // A descendant moves up one level, the tag itself becomes its parent (or goes). One pass, so
+    // a child that happens to share the removed name stays (#a/a without a → #a).
+    return replaceTags(text, [&](QStringView tag) -> std::optional<QString> {
+        const auto rest = belowTag(tag, full);
+        if (!rest)
+            return std::nullopt;
+        if (rest->isEmpty())
+            return parent;
+        return parent.isEmpty() ? rest->toString() : QString(parent + u'/' + *rest);
     });
 }
 

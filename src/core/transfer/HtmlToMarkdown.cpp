@@ -113,6 +113,14 @@ qsizetype countTrailing(const QString& s, QChar c)
     return n;
 }
 
+// Line breaks removed from both ends. Counted by hand here and below: a pattern such as "\n+$" is
+// retried from every break of a long run, quadratic time on a page of blank lines.
+void trimLineBreaks(QString& s)
+{
+    s.chop(countTrailing(s, u'\n'));
+    s.remove(0, countLeading(s, u'\n'));
+}
+
 // Appends a piece: the line breaks where they meet are merged into the larger of the two, at most
 // one blank line.
 void join(QString& output, const QString& piece)
@@ -267,9 +275,8 @@ struct Converter
             return u"\n\n"_s + fence + language + u'\n' + code + u'\n' + fence + u"\n\n"_s;
         }
         if (tag == u"blockquote"_s) {
-            static const QRegularExpression edges(u"^\\n+|\\n+$"_s);
             static const QRegularExpression lineStarts(u"^"_s, QRegularExpression::MultilineOption);
-            content.remove(edges);
+            trimLineBreaks(content);
             content.replace(lineStarts, u"> "_s);
             return u"\n\n"_s + content + u"\n\n"_s;
         }
@@ -281,10 +288,11 @@ struct Converter
             return u"\n\n"_s + content + u"\n\n"_s;
         }
         if (tag == u"li"_s) {
-            static const QRegularExpression leading(u"^\\n+"_s);
-            static const QRegularExpression trailing(u"\\n+$"_s);
-            content.remove(leading);
-            content.replace(trailing, u"\n"_s);
+            content.remove(0, countLeading(content, u'\n'));
+            if (const qsizetype breaks = countTrailing(content, u'\n')) {
+                content.chop(breaks);
+                content += u'\n';
+            }
             content.replace(u"\n"_s, u"\n    "_s);
             QString prefix = u"-   "_s;
             const GumboNode* list = node->parent;
@@ -351,8 +359,12 @@ struct Converter
                 join(stack.back().content, piece);
         }
         static const QRegularExpression leadingBreaks(u"^[\\t\\r\\n]+"_s);
-        static const QRegularExpression trailingBlanks(u"[\\t\\r\\n\\s]+$"_s);
-        return result.remove(leadingBreaks).remove(trailingBlanks);
+        result.remove(leadingBreaks);
+        qsizetype end = result.size();
+        while (end > 0 && result.at(end - 1).isSpace())
+            --end;
+        result.truncate(end);
+        return result;
     }
 };
 

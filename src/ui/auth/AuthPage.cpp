@@ -2,6 +2,7 @@
 
 #include "core/shell/Scales.h"
 #include "ui/brand/PenletIcon.h"
+#include "ui/common/Accessibility.h"
 #include "ui/brand/PenletWordmark.h"
 #include "ui/theme/ThemeService.h"
 
@@ -37,6 +38,8 @@ AuthPage::AuthPage(QWidget* parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // Not a stop of its own for Tab: it scrolls to whichever field or button has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -117,19 +120,24 @@ QFrame* AuthPage::addCard(QVBoxLayout*& layout)
     return card;
 }
 
-QLabel* AuthPage::label(const QString& text, Role role, const QString& accessibleName)
+QLabel* AuthPage::label(const QString& text, Role role, const QString& objectName)
 {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    if (!accessibleName.isEmpty())
-        label->setAccessibleName(accessibleName);
+    label->setObjectName(objectName);
     switch (role) {
     case Role::Title:
     case Role::Subtitle:
     case Role::Tagline:
     case Role::Footer:
         label->setAlignment(Qt::AlignHCenter);
+        break;
+    case Role::Error:
+    case Role::Info:
+    case Role::Status:
+        // Read out as soon as they show: the user did not move there.
+        a11y::setRole(label, a11y::Role::Alert);
         break;
     default:
         break;
@@ -161,8 +169,24 @@ QPlainTextEdit* AuthPage::textArea(const QString& accessibleName, const QString&
 
 void AuthPage::setRole(QWidget* widget, Role role)
 {
+    if (role == Role::Card)
+        a11y::setRole(widget, a11y::Role::Panel);
     m_styled.append({widget, role});
     styleOne(widget, role);
+}
+
+void AuthPage::focusWhenShown(QWidget* widget)
+{
+    m_focusWhenShown = widget;
+    if (isVisible())
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+void AuthPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_focusWhenShown && m_focusWhenShown->isVisible())
+        m_focusWhenShown->setFocus(Qt::OtherFocusReason);
 }
 
 void AuthPage::restyle()

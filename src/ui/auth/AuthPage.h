@@ -52,10 +52,14 @@ public:
     // The mark in the current theme's colours (kept so on theme changes).
     PenletIcon* mark(int size);
 
-    QLabel* label(const QString& text, Role role, const QString& accessibleName = {});
+    // A label reads as its text; `objectName` only tells tests and styles which one it is.
+    QLabel* label(const QString& text, Role role, const QString& objectName = {});
     QLineEdit* lineEdit(const QString& accessibleName, const QString& placeholder);
     QPlainTextEdit* textArea(const QString& accessibleName, const QString& placeholder);
     void setRole(QWidget* widget, Role role);
+    // Gives `widget` the focus now, or as soon as the page shows when it is not shown yet (a
+    // screen is built before the router shows it).
+    void focusWhenShown(QWidget* widget);
 
     // Colours for painting: the current theme, or Paper when none is installed.
     static UiColors colors();
@@ -64,6 +68,7 @@ public:
 
 protected:
     virtual void restyle();
+    void showEvent(QShowEvent* event) override;
 
 private:
     void styleOne(QWidget* widget, Role role) const;
@@ -72,6 +77,7 @@ private:
     QVBoxLayout* m_column;
     QList<QPair<QPointer<QWidget>, Role>> m_styled;
     QList<QPointer<PenletIcon>> m_marks;
+    QPointer<QWidget> m_focusWhenShown;
 };
 
 } // namespace penlet::ui

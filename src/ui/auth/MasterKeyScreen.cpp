@@ -64,10 +64,11 @@ MasterKeyScreen::MasterKeyScreen(penlet::session::AppSession& session, QWidget* 
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(shell::spacing::lg, shell::spacing::lg, shell::spacing::lg, shell::spacing::lg);
     rows->setSpacing(shell::spacing::sm + 2);
-    m_lockNote = label(
-        QStringLiteral("Penlet locks automatically after 15 minutes of inactivity, when you close the tab, "
-                       "or when you sign out \u2014 for your security."),
-        Role::Body);
+    // The desktop app does not lock by itself: it stays unlocked, across restarts too, until the
+    // user signs out. Say so rather than promise a lock that never comes.
+    m_lockNote = label(QStringLiteral("On this computer Penlet stays unlocked, also after a restart, until you "
+                                      "sign out. Lock your computer when you step away."),
+                       Role::Body, QStringLiteral("Lock note"));
     rows->addWidget(m_lockNote);
     rows->addWidget(
         new WarningBox(QStringLiteral("Important"),
@@ -79,6 +80,10 @@ MasterKeyScreen::MasterKeyScreen(penlet::session::AppSession& session, QWidget* 
     rows->addWidget(m_passphrase);
     m_meter = new StrengthMeter;
     rows->addWidget(m_meter);
+    // Its place is kept while it is hidden, so the card does not move as the first key is typed.
+    QSizePolicy keepPlace = m_meter->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_meter->setSizePolicy(keepPlace);
 
     m_confirmPanel = new QWidget;
     auto* confirm = new QVBoxLayout(m_confirmPanel);
@@ -92,6 +97,11 @@ MasterKeyScreen::MasterKeyScreen(penlet::session::AppSession& session, QWidget* 
 
     m_error = label(QString(), Role::Error, QStringLiteral("Error"));
     m_error->hide();
+    // One line is kept for the error, so showing and clearing it does not move the card.
+    QSizePolicy errorPlace = m_error->sizePolicy();
+    errorPlace.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(errorPlace);
+    m_error->setMinimumHeight(m_error->fontMetrics().lineSpacing());
     rows->addWidget(m_error);
     m_button = new BusyButton(QStringLiteral("Continue"));
     rows->addSpacing(shell::spacing::xs);
@@ -116,7 +126,12 @@ MasterKeyScreen::MasterKeyScreen(penlet::session::AppSession& session, QWidget* 
         m_meter->setVisible(firstTime && !text.isEmpty());
         if (firstTime && !text.isEmpty())
             m_meter->setVerdict(crypto::validatePassphrasePolicy(text));
+        // The verdict under the field is what a screen reader tells about the field.
+        m_passphrase->setAccessibleDescription(m_meter->isVisible() ? m_meter->verdictText() : QString());
     });
+    // A message goes as soon as the user changes what it is about.
+    for (QLineEdit* field : {m_passphrase, m_confirmation})
+        connect(field, &QLineEdit::textEdited, this, [this] { setError({}); });
     connect(m_passphrase, &QLineEdit::returnPressed, this, [this] {
         if (m_confirmPanel->isVisible())
             m_confirmation->setFocus();
@@ -175,10 +190,14 @@ void MasterKeyScreen::showState()
                                                : QStringLiteral("Enter your master key"));
     m_confirmPanel->setVisible(firstTime);
     m_meter->setVisible(firstTime && !m_passphrase->text().isEmpty());
+    // The meter's place is kept only where a meter can show.
+    QSizePolicy meterPlace = m_meter->sizePolicy();
+    meterPlace.setRetainSizeWhenHidden(firstTime);
+    m_meter->setSizePolicy(meterPlace);
     m_button->setText(firstTime ? QStringLiteral("Continue") : QStringLiteral("Unlock"));
     m_button->setAccessibleName(m_button->text());
     showPage(m_formPage);
-    m_passphrase->setFocus();
+    focusWhenShown(m_passphrase);
 }
 
 void MasterKeyScreen::showPage(QWidget* page)
@@ -211,8 +230,17 @@ QCoro::Task<void> MasterKeyScreen::submit()
     if (!self)
         co_return;
     if (result.error) {
-        // Both fields stay as typed.
-        setError(*result.error);
+        // Both fields stay as typed. A refusal the meter already shows under the field is not
+        // repeated above the button; the focus goes to the field a message is about.
+        using Field = keys::MasterKeySubmitResult::Field;
+        const QString error = *result.error;
+        const bool shownByMeter = result.errorField == Field::Passphrase && m_meter->isVisible() &&
+                                  error == m_meter->verdictText();
+        setError(shownByMeter ? QString() : error);
+        if (result.errorField == Field::Confirmation)
+            m_confirmation->setFocus();
+        else if (result.errorField == Field::Passphrase)
+            m_passphrase->setFocus();
         setBusy(false);
         co_return;
     }

@@ -1,39 +1,52 @@
 #include "ui/auth/PhraseBox.h"
 
 #include "ui/auth/AuthPage.h"
+#include "ui/theme/FontLibrary.h"
 #include "ui/theme/ThemeService.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace penlet::ui {
 namespace {
 
+constexpr int kGroup = 4;           // characters read as one group
+constexpr int kGroupsPerLine = 6;   // 44 characters: 6 groups over 5 and a half
+
 QFont phraseFont()
 {
-    QFont font;
-    if (ThemeService* theme = ThemeService::current())
-        font = theme->monoUiFont(14, 500);
-    else
-        font.setPixelSize(14);
-    return font;
+    // JetBrains Mono tells 0 from O and l from I from 1 at a glance, whatever the code font.
+    return FontLibrary::font(QStringLiteral("JetBrains Mono"), 16, 500);
 }
 
 } // namespace
 
-PhraseBox::PhraseBox(QWidget* parent) : QWidget(parent), m_text(new QLabel(this))
+PhraseBox::PhraseBox(QWidget* parent) : QWidget(parent), m_text(new QTextEdit(this))
 {
     setAccessibleName(QStringLiteral("Your recovery phrase"));
+    setAccessibleDescription(QStringLiteral("Tap to reveal"));
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(84);
-    m_text->setAccessibleName(QStringLiteral("Recovery phrase text"));
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setAccessibleName(QStringLiteral("Recovery phrase"));
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setLineWrapMode(QTextEdit::FixedColumnWidth);
+    m_text->setLineWrapColumnOrWidth(kGroup * kGroupsPerLine);
+    m_text->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_text->setFocusPolicy(Qt::StrongFocus);
+    m_text->viewport()->setAutoFillBackground(false);
     m_text->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -47,22 +60,50 @@ void PhraseBox::setPhrase(const QString& phrase)
 {
     m_phrase = phrase;
     if (m_revealed)
-        m_text->setText(phrase);
+        showPhrase();
     update();
 }
 
 void PhraseBox::setRevealed(bool revealed)
 {
     m_revealed = revealed;
-    m_text->setText(revealed ? m_phrase : QString());
+    setAccessibleDescription(revealed ? QString() : QStringLiteral("Tap to reveal"));
+    if (revealed)
+        showPhrase();
+    else
+        m_text->clear();
     m_text->setVisible(revealed);
+    setFocusProxy(revealed ? m_text : nullptr);
     setCursor(revealed ? Qt::IBeamCursor : Qt::PointingHandCursor);
     update();
 }
 
+void PhraseBox::showPhrase()
+{
+    m_text->setPlainText(m_phrase);
+    QTextCursor all(m_text->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    centred.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    all.mergeBlockFormat(centred);
+    // The gap after each group is letter spacing on its last character: nothing is inserted.
+    QTextCharFormat gap;
+    gap.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    gap.setFontLetterSpacing(QFontMetricsF(phraseFont()).horizontalAdvance(u'0') * 0.8);
+    for (int end = kGroup; end < m_phrase.size(); end += kGroup) {
+        if (end % (kGroup * kGroupsPerLine) == 0)
+            continue; // the line ends there anyway
+        QTextCursor last(m_text->document());
+        last.setPosition(end - 1);
+        last.setPosition(end, QTextCursor::KeepAnchor);
+        last.mergeCharFormat(gap);
+    }
+}
+
 QString PhraseBox::shownText() const
 {
-    return m_revealed ? m_text->text() : QString();
+    return m_revealed ? m_text->toPlainText() : QString();
 }
 
 void PhraseBox::clear()
@@ -76,8 +117,12 @@ void PhraseBox::restyle()
 {
     const UiColors c = AuthPage::colors();
     m_text->setFont(phraseFont());
-    m_text->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.text.name()));
+    // Two lines at one and a half line spacing, with the document's own margins.
+    const qreal line = QFontMetricsF(phraseFont()).lineSpacing() * 1.5;
+    m_text->setFixedHeight(int(std::ceil(2 * line + 2 * m_text->document()->documentMargin())) + 2);
+    m_text->setStyleSheet(QStringLiteral("QTextEdit { color: %1; background: transparent; border: none;"
+                                         " selection-background-color: %2; selection-color: %3; }")
+                              .arg(c.text.name(), c.accent.name(), c.surface.name()));
     update();
 }
 

@@ -2,13 +2,15 @@
 
 #include <QWidget>
 
-class QLabel;
+class QTextEdit;
 
 namespace penlet::ui {
 
-// The recovery phrase in the monospace face. Until revealed only a blurred shadow of it shows
-// under "Tap to reveal" (the text itself is not in the widget tree, so nothing can read or
-// select it); a press asks for the reveal. Revealed, the phrase is selectable.
+// The recovery phrase in a monospace face whose 0/O and l/I differ. Until revealed only a blurred
+// shadow of it shows under "Tap to reveal" (the text itself is not in the widget tree, so nothing
+// can read or select it); a press asks for the reveal. Revealed, the phrase is selectable and
+// shown in groups of four on two lines for copying by hand; the groups are spacing only, so a
+// selection copies the exact phrase.
 class PhraseBox : public QWidget
 {
     Q_OBJECT
@@ -33,11 +35,12 @@ protected:
 
 private:
     void restyle();
+    void showPhrase();
     QImage blurredPhrase() const;
 
     QString m_phrase;
     bool m_revealed = false;
-    QLabel* m_text;
+    QTextEdit* m_text;
 };
 
 } // namespace penlet::ui

@@ -6,10 +6,13 @@
 #include "ui/auth/PhraseBox.h"
 #include "ui/auth/WarningBox.h"
 #include "ui/brand/PenletIcon.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/SaveFileDialog.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -85,6 +88,10 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     m_status->setAlignment(Qt::AlignHCenter);
     m_status->hide();
     actions->addWidget(m_status);
+    // Where the downloaded file went, for as long as the screen shows.
+    m_savedTo = label(QString(), Role::Footer, QStringLiteral("Saved to"));
+    m_savedTo->hide();
+    actions->addWidget(m_savedTo);
     auto* saved = new BusyButton(QStringLiteral("I've saved it offline"));
     actions->addWidget(saved);
     revealRows->addWidget(m_revealedActions);
@@ -143,15 +150,19 @@ void RecoveryScreen::showStage(Stage stage)
     m_stage = stage;
     m_revealPage->setVisible(stage == Stage::Reveal);
     m_confirmPage->setVisible(stage == Stage::Confirm);
-    if (stage == Stage::Confirm)
-        m_field->setFocus();
+    focusWhenShown(stage == Stage::Confirm ? static_cast<QWidget*>(m_field)
+                                           : !m_box->isRevealed() ? static_cast<QWidget*>(m_reveal)
+                                                                  : m_box);
 }
 
 void RecoveryScreen::reveal()
 {
     m_box->setRevealed(true);
+    const bool hadFocus = m_reveal->hasFocus();
     m_reveal->hide();
     m_revealedActions->show();
+    if (hadFocus)
+        focusWhenShown(m_box); // the phrase itself, to read or select
 }
 
 void RecoveryScreen::flashStatus(const QString& text)
@@ -159,6 +170,7 @@ void RecoveryScreen::flashStatus(const QString& text)
     const quint64 generation = ++m_statusGeneration;
     m_status->setText(text);
     m_status->show();
+    a11y::announce(m_status);
     QTimer::singleShot(2000, this, [this, generation] {
         if (generation == m_statusGeneration)
             m_status->hide();
@@ -191,6 +203,14 @@ void RecoveryScreen::download()
     // The phrase opens every note: keep the file to its owner.
     if (ok)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (ok) {
+        QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        const QString home = QDir::toNativeSeparators(QDir::homePath()) + QDir::separator();
+        if (shown.startsWith(home))
+            shown = QStringLiteral("~") + QDir::separator() + shown.mid(home.size());
+        m_savedTo->setText(QStringLiteral("Saved to %1").arg(shown));
+        m_savedTo->show();
+    }
     flashStatus(ok ? QStringLiteral("Downloaded") : QStringLiteral("Download failed"));
 }
 

@@ -53,6 +53,7 @@ private:
     BusyButton* m_reveal;
     QWidget* m_revealedActions;
     QLabel* m_status;
+    QLabel* m_savedTo;
     QPlainTextEdit* m_field;
     QLabel* m_error;
 };

@@ -4,6 +4,7 @@
 #include "core/account/AuthState.h"
 #include "core/shell/Scales.h"
 #include "ui/auth/BusyButton.h"
+#include "ui/common/Accessibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,9 @@ SignInScreen::SignInScreen(account::AuthState& auth, QWidget* parent) : AuthPage
         setRole(link, Role::Link);
     }
     links->addWidget(m_resend);
-    links->addWidget(label(QStringLiteral("\u00B7"), Role::Footer));
+    QLabel* dot = label(QStringLiteral("\u00B7"), Role::Footer);
+    a11y::setRole(dot, a11y::Role::Separator); // decoration, not a "middle dot" to read out
+    links->addWidget(dot);
     links->addWidget(m_different);
     links->addStretch(1);
     card->addWidget(m_links);
@@ -125,10 +128,7 @@ void SignInScreen::showStep(Step step)
     m_verify->setVisible(code);
     m_links->setVisible(code);
     m_prompt->setText(QStringLiteral("Enter the 6-digit code sent to\n") + m_sentTo);
-    if (code)
-        m_code->setFocus();
-    else
-        m_email->setFocus();
+    focusWhenShown(code ? m_code : m_email);
     refresh();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
 
 namespace penlet::ui {
 
-// A tinted box with an alert glyph, a bold title and a short warning under it.
+// A tinted box with an alert glyph, a bold title and a short warning under it. The glyph is
+// painted: it is decoration, not an image for a screen reader to announce.
 class WarningBox : public QWidget
 {
     Q_OBJECT
@@ -20,7 +22,7 @@ protected:
 private:
     void restyle();
 
-    QLabel* m_icon;
+    QPixmap m_icon;
     QLabel* m_title;
     QLabel* m_text;
 };

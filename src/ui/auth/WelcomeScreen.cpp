@@ -27,6 +27,7 @@ WelcomeScreen::WelcomeScreen(QWidget* parent) : AuthPage(parent)
     column()->addWidget(signIn);
     column()->addWidget(create);
     connect(signIn, &QPushButton::clicked, this, &WelcomeScreen::signInRequested);
+    focusWhenShown(signIn);
     connect(create, &QPushButton::clicked, this, &WelcomeScreen::signInRequested);
 
     column()->addSpacing(shell::spacing::sm);

@@ -5,14 +5,18 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace penlet::ui {
 
@@ -45,7 +49,7 @@ protected:
         const ContextMenuColors& c = m_menu->m_colors;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() && !item.disabled) {
+        if (m_menu->m_current == m_index && !item.disabled) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 6, 6);
             p.fillPath(path, c.hover);
@@ -61,14 +65,25 @@ protected:
         p.setFont(font());
         p.drawText(QRectF(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, item.label);
     }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
+    void enterEvent(QEnterEvent*) override
+    {
+        if (isEnabled())
+            m_menu->setCurrent(m_index, false);
+    }
+    void leaveEvent(QEvent*) override
+    {
+        if (m_menu->m_current == m_index)
+            m_menu->setCurrent(-1, false);
+    }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (rect().contains(e->position().toPoint()))
             m_menu->activate(m_index);
     }
+
+public:
+    void press() { m_menu->activate(m_index); }
 
 private:
     static constexpr int kGlyph = 14;
@@ -95,6 +110,25 @@ private:
     QColor m_colour;
 };
 
+// A row is a menu item that a screen reader can also press.
+class RowAccessible : public QAccessibleWidget
+{
+public:
+    explicit RowAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::MenuItem) {}
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<ContextMenuRow*>(widget())->press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -103,11 +137,14 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
     if (className == u"penlet::ui::ContextMenu")
         return new QAccessibleWidget(w, QAccessible::PopupMenu);
     if (object->objectName() == u"contextMenuRow")
-        return new QAccessibleWidget(w, QAccessible::MenuItem);
+        return new RowAccessible(w);
     return nullptr;
 }
 
 constexpr int kShadow = 6; // transparent border that holds the soft shadow
+
+// When a key that opens menus was last seen (see isOpenKey).
+QElapsedTimer g_openKeyPressed;
 
 } // namespace
 
@@ -123,7 +160,9 @@ ContextMenu::ContextMenu(QWidget* window, const MenuItems& items, const ContextM
     for (int i = 0; i < items.size(); ++i) {
         if (items[i].separator && i > 0)
             layout->addWidget(new SeparatorLine(this, colors.border));
-        layout->addWidget(new ContextMenuRow(this, i));
+        auto* row = new ContextMenuRow(this, i);
+        m_rows.append(row);
+        layout->addWidget(row);
     }
     setMinimumWidth(200 + 2 * kShadow);
     adjustSize();
@@ -184,6 +223,18 @@ ContextMenu* ContextMenu::popup(QWidget* anchor, const MenuItems& items, const Q
     group->start();
 
     qApp->installEventFilter(menu);
+    // Any scroll closes the menu, not only the wheel: keys that scroll a view, a dragged scroll bar
+    // or a click on its track all move a scroll bar of the window.
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>())
+        connect(bar, &QScrollBar::valueChanged, menu, [menu] {
+            if (menu->m_armed)
+                menu->closeMenu();
+        });
+    // Opened from the keyboard: start on the first item, as menus do. (A list may look
+    // something up before it opens its menu, hence the moment's grace.)
+    if (g_openKeyPressed.isValid() && g_openKeyPressed.elapsed() < 1000)
+        menu->setCurrent(menu->nextEnabled(-1, 1), true);
+    g_openKeyPressed.invalidate();
     // The press that opened the menu must not close it: watch outside presses from the next frame.
     QTimer::singleShot(16, menu, [menu] { menu->m_armed = true; });
     return menu;
@@ -196,6 +247,8 @@ void ContextMenu::closeMenu()
     m_closing = true;
     qApp->removeEventFilter(this);
     hide();
+    if (m_returnFocus)
+        m_returnFocus->setFocus(Qt::PopupFocusReason);
     Q_EMIT closed();
     deleteLater();
 }
@@ -222,11 +275,7 @@ bool ContextMenu::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            closeMenu();
-            return true;
-        }
-        break;
+        return handleKey(*static_cast<QKeyEvent*>(event));
     case QEvent::Wheel:
         closeMenu();
         break;
@@ -243,6 +292,89 @@ bool ContextMenu::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+bool ContextMenu::isOpenKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool open = (event.key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                      (event.key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    if (open)
+        g_openKeyPressed.start();
+    return open;
+}
+
+int ContextMenu::nextEnabled(int from, int step) const
+{
+    const int count = int(m_items.size());
+    if (count == 0)
+        return -1;
+    for (int i = 1; i <= count; ++i) {
+        const int index = ((from + step * i) % count + count) % count;
+        if (!m_items[index].disabled)
+            return index;
+    }
+    return -1;
+}
+
+void ContextMenu::setCurrent(int index, bool focus)
+{
+    if (index == m_current && !focus)
+        return;
+    const int before = std::exchange(m_current, index);
+    if (before >= 0)
+        m_rows[before]->update();
+    if (index < 0)
+        return;
+    m_rows[index]->update();
+    if (!focus)
+        return;
+    // The focus follows the keyboard so that a screen reader reads the item; it goes back to
+    // where it was when the menu closes.
+    QWidget* focused = QApplication::focusWidget();
+    if (!m_returnFocus && focused && !isAncestorOf(focused))
+        m_returnFocus = focused;
+    m_rows[index]->setFocus(Qt::PopupFocusReason);
+}
+
+bool ContextMenu::handleKey(const QKeyEvent& key)
+{
+    const int count = int(m_items.size());
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        closeMenu();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Tab:
+        setCurrent(nextEnabled(m_current, 1), true);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Backtab:
+        setCurrent(nextEnabled(m_current < 0 ? count : m_current, -1), true);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_PageUp:
+        setCurrent(nextEnabled(-1, 1), true);
+        return true;
+    case Qt::Key_End:
+    case Qt::Key_PageDown:
+        setCurrent(nextEnabled(count, -1), true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!key.isAutoRepeat())
+            activate(m_current);
+        return true;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        return false;
+    default:
+        // Other keys do nothing while the menu is open; typing must not reach the editor under it.
+        return true;
+    }
 }
 
 void ContextMenu::mousePressEvent(QMouseEvent* e)

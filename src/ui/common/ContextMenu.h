@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace penlet::ui {
 
 struct ContextMenuColors
@@ -21,7 +23,9 @@ struct ContextMenuColors
 // The one right-click menu of the app: a layer over the window at a screen position, kept 8 units
 // inside the window (opening upwards near the bottom). It closes on a press outside (watched from
 // one frame after opening, so the opening click does not count), Escape, any scroll, a window
-// resize and focus loss; pressing an enabled item runs it and closes.
+// resize and focus loss; pressing an enabled item runs it and closes. From the keyboard: Up/Down
+// (wrapping) and Home/End move between enabled items, Enter or Space runs the current one, Escape
+// closes; opened from the keyboard it starts on the first item and gives the focus back on closing.
 class ContextMenu : public QWidget
 {
     Q_OBJECT
@@ -34,10 +38,16 @@ public:
     // Top-left inside a window of `windowSize` for a menu of `menuSize` requested at `at`.
     static QPoint place(const QPoint& at, const QSize& menuSize, const QSize& windowSize);
 
+    // The keys that open a context menu where the focus is: the Menu key and Shift+F10. A true
+    // answer also marks the next menu, opened within a moment, as opened from the keyboard.
+    static bool isOpenKey(const QKeyEvent& event);
+
     static constexpr int kEdgeMargin = 8;
     static constexpr int kRowHeight = 36;
 
     const MenuItems& items() const { return m_items; }
+    // The item under the keyboard (or the mouse), -1 for none.
+    int currentIndex() const { return m_current; }
     void closeMenu();
 
 Q_SIGNALS:
@@ -51,10 +61,16 @@ protected:
 private:
     ContextMenu(QWidget* window, const MenuItems& items, const ContextMenuColors& colors);
     void activate(int index);
+    bool handleKey(const QKeyEvent& key);
+    void setCurrent(int index, bool focus);
+    int nextEnabled(int from, int step) const;
 
     MenuItems m_items;
     ContextMenuColors m_colors;
     QWidget* m_window;
+    QList<QWidget*> m_rows;
+    QPointer<QWidget> m_returnFocus;
+    int m_current = -1;
     bool m_armed = false;
     bool m_closing = false;
 

@@ -1,9 +1,14 @@
 #include "ui/common/DialogHost.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QEasingCurve>
+#include <QApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
+#include <QParallelAnimationGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +43,44 @@ protected:
 
 } // namespace
 
+// Draws the card scaled about its centre, for the spring on opening and the shrink on closing.
+class ScaleEffect : public QGraphicsEffect
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal scale READ scale WRITE setScale)
+
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale)
+    {
+        m_scale = scale;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (qFuzzyCompare(m_scale, 1.0)) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QPointF centre = QRectF(offset, pixmap.deviceIndependentSize()).center();
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    qreal m_scale = 1.0;
+};
+
 DialogHost::DialogHost(QWidget* window)
     : QWidget(window)
     , m_card(new DialogCard(this))
@@ -46,11 +89,13 @@ DialogHost::DialogHost(QWidget* window)
     , m_cancel(new QPushButton(m_card))
     , m_confirm(new QPushButton(m_card))
     , m_opacity(new QGraphicsOpacityEffect(this))
+    , m_scale(new ScaleEffect(m_card))
 {
     setObjectName(QStringLiteral("dialogHost"));
     setAccessibleName(QStringLiteral("Close dialog"));
     setFocusPolicy(Qt::StrongFocus);
     setGraphicsEffect(m_opacity);
+    m_card->setGraphicsEffect(m_scale);
     m_title->setWordWrap(true);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
@@ -86,6 +131,7 @@ DialogHost::~DialogHost()
 {
     if (shell::UserRequests::instance().dialogSink() == this)
         shell::UserRequests::instance().setDialogSink(nullptr);
+    finishClosing();
     // Whoever still waits gets the dismissal answer rather than nothing.
     if (m_current) {
         Pending pending = std::move(*m_current);
@@ -96,6 +142,7 @@ DialogHost::~DialogHost()
 
 void DialogHost::showDialog(quint64 id, const shell::DialogRequest& request, std::function<void(bool)> answerFn)
 {
+    finishClosing();
     if (m_current) {
         Pending replaced = std::move(*m_current);
         m_current.reset();
@@ -115,18 +162,52 @@ void DialogHost::showDialog(quint64 id, const shell::DialogRequest& request, std
 
     setGeometry(parentWidget()->rect());
     placeCard();
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        m_returnFocus = focused;
     show();
     raise();
-    m_confirm->setFocus();
-    if (m_animated) {
-        m_opacity->setOpacity(0.0);
-        auto* fade = new QPropertyAnimation(m_opacity, "opacity", this);
-        fade->setDuration(160);
-        fade->setEndValue(1.0);
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    } else {
+    m_confirm->setFocus(Qt::PopupFocusReason);
+    animateOpen();
+}
+
+qreal DialogHost::opacity() const
+{
+    return m_opacity->opacity();
+}
+
+qreal DialogHost::cardScale() const
+{
+    return m_scale->scale();
+}
+
+void DialogHost::animateOpen()
+{
+    if (!m_animated) {
         m_opacity->setOpacity(1.0);
+        m_scale->setScale(1.0);
+        return;
     }
+    // Fades in while the card springs from 96 % to its full size, overshooting a little.
+    m_animation = new QParallelAnimationGroup(this);
+    auto* fade = new QPropertyAnimation(m_opacity, "opacity", m_animation);
+    fade->setDuration(kOpenFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    auto* spring = new QPropertyAnimation(m_scale, "scale", m_animation);
+    spring->setDuration(kOpenSpringMs);
+    spring->setStartValue(0.96);
+    spring->setEndValue(1.0);
+    QEasingCurve curve(QEasingCurve::OutBack);
+    curve.setOvershoot(1.4);
+    spring->setEasingCurve(curve);
+    m_opacity->setOpacity(0.0);
+    m_scale->setScale(0.96);
+    m_animation->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(m_animation, &QObject::destroyed, this, [this, group = m_animation] {
+        if (m_animation == group)
+            m_animation = nullptr;
+    });
 }
 
 void DialogHost::answer(bool value)
@@ -135,8 +216,49 @@ void DialogHost::answer(bool value)
         return;
     Pending pending = std::move(*m_current);
     m_current.reset();
-    hide();
-    pending.answer(value);
+    if (m_animation) {
+        m_animation->stop(); // deletes itself
+        m_animation = nullptr;
+    }
+    if (!m_animated) {
+        hide();
+        returnFocus();
+        pending.answer(value);
+        return;
+    }
+    // Fades out and shrinks to 96 %, then answers.
+    m_closingAnswer = [answerFn = std::move(pending.answer), value] { answerFn(value); };
+    auto* group = new QParallelAnimationGroup(this);
+    auto* fade = new QPropertyAnimation(m_opacity, "opacity", group);
+    fade->setDuration(kCloseMs);
+    fade->setEndValue(0.0);
+    auto* shrink = new QPropertyAnimation(m_scale, "scale", group);
+    shrink->setDuration(kCloseMs);
+    shrink->setEndValue(0.96);
+    m_animation = group;
+    connect(group, &QAbstractAnimation::finished, this, &DialogHost::finishClosing);
+    connect(group, &QObject::destroyed, this, [this, group] {
+        if (m_animation == group)
+            m_animation = nullptr;
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DialogHost::finishClosing()
+{
+    if (!m_closingAnswer)
+        return;
+    const std::function<void()> deliver = std::move(m_closingAnswer);
+    m_closingAnswer = nullptr;
+    if (m_animation) {
+        m_animation->stop();
+        m_animation = nullptr;
+    }
+    if (!m_current) {
+        hide();
+        returnFocus();
+    }
+    deliver();
 }
 
 void DialogHost::restyle()
@@ -191,7 +313,19 @@ void DialogHost::keyPressEvent(QKeyEvent* event)
         answer(shell::dismissalAnswer(m_current->request));
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_current) {
+        answer(true); // no button has the focus: the filled one answers
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool DialogHost::focusNextPrevChild(bool next)
+{
+    // Round the shown buttons, never out to the window under the scrim.
+    if (m_current)
+        return moveFocusWithin(m_card, next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event)
@@ -203,4 +337,14 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// Focus goes back where it was before the dialog opened, when that is still on screen.
+void DialogHost::returnFocus()
+{
+    if (QWidget* back = m_returnFocus.data(); back && back->isVisible())
+        back->setFocus(Qt::PopupFocusReason);
+    m_returnFocus = nullptr;
+}
+
 } // namespace penlet::ui
+
+#include "DialogHost.moc"

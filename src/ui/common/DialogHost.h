@@ -2,6 +2,7 @@
 
 #include "core/shell/UserRequests.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,13 +11,16 @@
 class QLabel;
 class QPushButton;
 class QGraphicsOpacityEffect;
+class QParallelAnimationGroup;
 
 namespace penlet::ui {
 
 // Shows confirmations and alerts one at a time, centred over a scrim that covers the whole
 // window. A request that arrives while another is shown takes its place; the replaced one is
 // answered as if dismissed, so no caller waits forever. A press on the scrim dismisses: false
-// for a confirmation, true for an alert.
+// for a confirmation, true for an alert. While one shows, the focus stays on its buttons (Tab
+// and Shift+Tab go round them), Enter presses the focused one (the filled one at first) and
+// Escape dismisses; afterwards the focus goes back where it was.
 class DialogHost : public QWidget, public shell::DialogSink
 {
     Q_OBJECT
@@ -30,11 +34,18 @@ public:
     void setAnimated(bool animated) { m_animated = animated; }
 
     QWidget* card() const { return m_card; }
+    // The open and close animations: the host's opacity and the card's scale (0.96 to 1).
+    qreal opacity() const;
+    qreal cardScale() const;
+    static constexpr int kOpenFadeMs = 160;
+    static constexpr int kOpenSpringMs = 320;
+    static constexpr int kCloseMs = 120;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,6 +57,10 @@ private:
     };
 
     void answer(bool value);
+    // Delivers an answer whose closing animation is still running, at once.
+    void finishClosing();
+    void returnFocus();
+    void animateOpen();
     void restyle();
     void placeCard();
 
@@ -56,7 +71,11 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_confirm;
     QGraphicsOpacityEffect* m_opacity;
+    class ScaleEffect* m_scale;
+    QParallelAnimationGroup* m_animation = nullptr;
+    std::function<void()> m_closingAnswer;
     bool m_animated = true;
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace penlet::ui

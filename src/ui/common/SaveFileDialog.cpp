@@ -17,12 +17,17 @@ QString SaveFileDialog::ask(QWidget* parent, const QString& caption, const QStri
         g_nextAnswer.reset();
         return answer;
     }
-    QString folder = startFolder;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    const QString folder = initialFolder(startFolder);
     return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(suggestedName), filter);
+}
+
+QString SaveFileDialog::initialFolder(const QString& folder)
+{
+    // Never the folder the app was started from, where the dialog lands for a missing folder.
+    for (const QString& candidate : {folder, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)})
+        if (!candidate.isEmpty() && QDir(candidate).exists())
+            return candidate;
+    return QDir::homePath();
 }
 
 void SaveFileDialog::setNextAnswer(std::optional<QString> path)

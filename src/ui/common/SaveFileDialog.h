@@ -12,10 +12,13 @@ namespace penlet::ui {
 class SaveFileDialog
 {
 public:
-    // The chosen path, or an empty text when the user cancelled. The dialog starts in `folder`,
-    // or in the download folder (else home) when none is given.
+    // The chosen path, or an empty text when the user cancelled. The dialog starts in
+    // initialFolder(folder).
     static QString ask(QWidget* parent, const QString& caption, const QString& suggestedName,
                        const QString& filter, const QString& folder = {});
+
+    // `folder` when it exists, else the user's download folder when that exists, else home.
+    static QString initialFolder(const QString& folder = {});
 
     // The next ask() answers this without showing anything (an empty text means cancelled).
     static void setNextAnswer(std::optional<QString> path);

@@ -1,5 +1,6 @@
 #include "ui/common/SheetFrame.h"
 
+#include "ui/common/FocusRing.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QEvent>
@@ -67,6 +68,7 @@ SheetFrame::SheetFrame(QWidget* window, const QString& title, const QString& bac
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab stops at the rows; it scrolls to the focused one
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("sheetContent"));
     m_content = new QVBoxLayout(inner);
@@ -154,6 +156,11 @@ void SheetFrame::mousePressEvent(QMouseEvent* event)
 {
     if (m_dismissible && !m_sheet->geometry().contains(event->position().toPoint()))
         closeSheet();
+}
+
+bool SheetFrame::focusNextPrevChild(bool next)
+{
+    return moveFocusWithin(m_sheet, next) || QWidget::focusNextPrevChild(next);
 }
 
 void SheetFrame::keyPressEvent(QKeyEvent* event)

@@ -9,7 +9,8 @@ class QVBoxLayout;
 namespace penlet::ui {
 
 // A bottom sheet over a dimmed backdrop covering its window: handle, title and scrolling content.
-// A press on the backdrop closes it; a press inside does not. Closing is immediate.
+// A press on the backdrop closes it; a press inside does not. Closing is immediate. While it is
+// open, Tab goes round the sheet's own controls and never out under the backdrop.
 class SheetFrame : public QWidget
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/common/ToastHost.h"
 
 #include "core/common/Clock.h"
+#include "ui/common/Accessibility.h"
 #include "ui/common/ToastView.h"
 
 #include <QEvent>
@@ -49,6 +50,7 @@ void ToastHost::showToast(const shell::Toast& toast)
     m_views.append(view);
     m_stack->addWidget(view);
     view->show();
+    a11y::announce(view);
     QTimer::singleShot(duration, view, [this] { expireDue(); });
 
     if (m_animated) {

@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace penlet::ui {
 namespace {
 
@@ -25,6 +27,31 @@ QFont messageFont()
     QFont font;
     font.setPixelSize(14);
     return font;
+}
+
+// The message broken into lines for the given width, at most three; the third is elided when
+// more text follows.
+QStringList wrapMessage(const QString& message, const QFont& font, qreal width)
+{
+    QTextLayout layout(message, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == kMaxLines - 1) {
+            const QString rest = message.mid(line.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << message.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
 }
 
 } // namespace
@@ -70,11 +97,8 @@ QRectF ToastView::textRect(int width) const
 
 int ToastView::heightForWidth(int width) const
 {
-    const QRectF area = textRect(width);
-    const QFontMetricsF metrics(messageFont());
-    const QRectF needed = metrics.boundingRect(area, Qt::TextWordWrap, m_toast.message);
-    const int lines = std::clamp(int(std::ceil(needed.height() / metrics.lineSpacing())), 1, kMaxLines);
-    return std::max(kIcon, lines * kLineHeight) + 2 * kPadding;
+    const qsizetype lines = wrapMessage(m_toast.message, messageFont(), textRect(width).width()).size();
+    return std::max(kIcon, int(lines) * kLineHeight) + 2 * kPadding;
 }
 
 QSize ToastView::sizeHint() const
@@ -125,15 +149,16 @@ void ToastView::paintEvent(QPaintEvent*)
     painter.drawPixmap(circle.center() - QPointF(8, 8), icon);
 
     painter.setPen(c.text);
-    painter.setFont(messageFont());
-    QRectF area = textRect(width());
-    area.setHeight(height() - 2 * kPadding);
-    const QFontMetricsF metrics(painter.font());
-    QString text = m_toast.message;
-    // Keep to three lines: elide the last one.
-    if (metrics.boundingRect(area, Qt::TextWordWrap, text).height() > kLineHeight * kMaxLines + 1)
-        text = metrics.elidedText(text, Qt::ElideRight, area.width() * kMaxLines - metrics.averageCharWidth() * 6);
-    painter.drawText(area, Qt::TextWordWrap | Qt::AlignVCenter | Qt::AlignLeft, text);
+    const QFont font = messageFont();
+    painter.setFont(font);
+    const QRectF area = textRect(width());
+    const QStringList lines = wrapMessage(m_toast.message, font, area.width());
+    // Every line is a 20-pixel box with its text centred in it, whatever the face's own spacing.
+    const QFontMetricsF metrics(font);
+    const qreal blockTop = std::round((height() - lines.size() * kLineHeight) / 2.0);
+    const qreal inset = std::round((kLineHeight - metrics.ascent() - metrics.descent()) / 2.0 + metrics.ascent());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(area.left(), blockTop + i * kLineHeight + inset), lines.at(i));
 }
 
 } // namespace penlet::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/editor/engine/MarkdownLine.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QList>
 #include <QRectF>

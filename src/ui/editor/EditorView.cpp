@@ -1,10 +1,12 @@
 #include "ui/editor/EditorView.h"
 
+#include "ui/common/ContextMenu.h"
 #include "ui/editor/BlockData.h"
 #include "ui/editor/LineBoxLayout.h"
 #include "ui/editor/MarkdownHighlighter.h"
 #include "ui/editor/TypingAids.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -415,10 +417,32 @@ void EditorView::keyPressEvent(QKeyEvent* e)
         keepCaretInView();
 }
 
+void EditorView::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Text finished by an input method (a dead key, a compose sequence, an IME) is typed text:
+    // it goes through the same typing aids and extra cursors as a key would. Composition in
+    // progress, replacements and attribute changes stay the base class's.
+    const QString commit = e->commitString();
+    if (commit.isEmpty() || !e->preeditString().isEmpty() || e->replacementLength() != 0 || isReadOnly()) {
+        QPlainTextEdit::inputMethodEvent(e);
+        return;
+    }
+    QInputMethodEvent endComposition; // drops any preedit still drawn in the layout
+    QPlainTextEdit::inputMethodEvent(&endComposition);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, commit);
+    keyPressEvent(&typed);
+    e->accept();
+}
+
 bool EditorView::handleKeyPress(QKeyEvent* e)
 {
     if (m_interceptor && m_interceptor(e))
         return true;
+    if (ContextMenu::isOpenKey(*e)) {
+        const QPoint at = cursorRect().bottomLeft();
+        Q_EMIT contextMenuWanted(viewport()->mapToGlobal(at), at);
+        return true;
+    }
     if (handleMultiCursorKey(e))
         return false;
     if (!isReadOnly()) {

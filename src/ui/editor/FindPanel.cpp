@@ -19,7 +19,7 @@ QPushButton* button(const QString& label, QWidget* parent)
 {
     auto* b = new QPushButton(label, parent);
     b->setAccessibleName(label);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus); // reachable with Tab; a click leaves the focus in the field
     b->setAutoDefault(false);
     return b;
 }
@@ -55,7 +55,7 @@ FindPanel::FindPanel(EditorView* view, QWidget* parent) : QWidget(parent), m_vie
     m_byWord = new QCheckBox(QStringLiteral("by word"), m_findRow);
     for (QCheckBox* box : {m_matchCase, m_regexp, m_byWord}) {
         box->setAccessibleName(box->text());
-        box->setFocusPolicy(Qt::NoFocus);
+        box->setFocusPolicy(Qt::TabFocus);
     }
     auto* next = button(QStringLiteral("next"), m_findRow);
     auto* previous = button(QStringLiteral("previous"), m_findRow);
@@ -79,6 +79,11 @@ FindPanel::FindPanel(EditorView* view, QWidget* parent) : QWidget(parent), m_vie
     row2->addStretch();
     grid->addLayout(row1);
     grid->addLayout(row2);
+    // Tab goes in reading order: along the first row, then along the second.
+    const QList<QWidget*> order = {m_find,     next,     previous,  all,     m_matchCase,     m_regexp,
+                                   m_byWord,   closeButton, m_replace, replace, replaceAllButton};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_goToRow = new QWidget(this);
     auto* row3 = new QHBoxLayout(m_goToRow);

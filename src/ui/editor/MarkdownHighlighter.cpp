@@ -1,7 +1,7 @@
 #include "ui/editor/MarkdownHighlighter.h"
 
 #include "ui/editor/BlockData.h"
-#include "ui/editor/engine/MarkdownScanner.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QScopeGuard>
 #include <QTextDocument>

@@ -8,9 +8,13 @@
 #include <QTextCursor>
 #include <QTimer>
 
+namespace penlet::markdown {
+struct ScannedLine;
+}
+
 namespace penlet::ui::editor {
 
-struct ScannedLine;
+using markdown::ScannedLine;
 
 // Adapts the line scanner to QSyntaxHighlighter: character formats only (never block formats,
 // which would enter the undo history), the line's scan result kept as BlockData. The caret

@@ -2,7 +2,7 @@
 
 #include "ui/editor/BlockData.h"
 #include "ui/editor/EditorView.h"
-#include "ui/editor/engine/MarkdownScanner.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QTextBlock>
 

@@ -3,7 +3,7 @@
 #include "ui/editor/SpellChecker.h"
 
 #include <memory>
-#include "ui/editor/engine/MarkdownLine.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QObject>
 #include <QTextBlock>

@@ -1,6 +1,6 @@
 #include "ui/editor/TypingAids.h"
 
-#include "ui/editor/engine/MarkdownScanner.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

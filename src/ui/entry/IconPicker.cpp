@@ -55,16 +55,16 @@ IconPicker* IconPicker::open(QWidget* window, const std::optional<QString>& curr
     picker->raise();
     picker->setFocus();
     // Fades in over 160 ms while the panel settles from 0.92 to full size.
-    auto* effect = new QGraphicsOpacityEffect(picker->m_panel);
-    picker->m_panel->setGraphicsEffect(effect);
+    auto* effect = new QGraphicsOpacityEffect(picker->panel());
+    picker->panel()->setGraphicsEffect(effect);
     auto* fade = new QPropertyAnimation(effect, "opacity", picker);
     fade->setDuration(160);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    const QRect end = picker->m_panel->geometry();
+    const QRect end = picker->panel()->geometry();
     const QSize small(qRound(end.width() * 0.92), qRound(end.height() * 0.92));
-    auto* grow = new QPropertyAnimation(picker->m_panel, "geometry", picker);
+    auto* grow = new QPropertyAnimation(picker->panel(), "geometry", picker);
     grow->setDuration(220);
     grow->setEasingCurve(QEasingCurve::OutBack);
     grow->setStartValue(QRect(end.center() - QPoint(small.width() / 2, small.height() / 2), small));
@@ -74,29 +74,25 @@ IconPicker* IconPicker::open(QWidget* window, const std::optional<QString>& curr
 }
 
 IconPicker::IconPicker(QWidget* window, const std::optional<QString>& current, Handler onChoose)
-    : QWidget(window), m_panel(new QWidget(this)), m_onChoose(std::move(onChoose))
+    : ModalCard(window, u"Close icon picker"_s), m_onChoose(std::move(onChoose))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(u"Close icon picker"_s);
-    setFocusPolicy(Qt::StrongFocus);
-    setGeometry(window->rect());
-    window->installEventFilter(this);
+    QWidget* card = panel();
 
     const UiColors c = ThemeService::currentColors();
-    m_panel->setObjectName(u"iconPickerPanel"_s);
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(
+    card->setObjectName(u"iconPickerPanel"_s);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
         u"#iconPickerPanel { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
             c.surface.name(), c.border.name()));
-    auto* column = new QVBoxLayout(m_panel);
+    auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
-    auto* title = new QLabel(u"Choose an icon"_s, m_panel);
+    auto* title = new QLabel(u"Choose an icon"_s, card);
     if (ThemeService* theme = ThemeService::current())
         title->setFont(theme->uiFont(16, 600));
     title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
     column->addWidget(title);
 
-    auto* scroll = new QScrollArea(m_panel);
+    auto* scroll = new QScrollArea(card);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -125,7 +121,7 @@ IconPicker::IconPicker(QWidget* window, const std::optional<QString>& current, H
 void IconPicker::placePanel()
 {
     const int height = std::min(PANEL_MAX_HEIGHT, this->height() - 48);
-    m_panel->setGeometry((width() - PANEL_WIDTH) / 2, (this->height() - height) / 2, PANEL_WIDTH, height);
+    panel()->setGeometry((width() - PANEL_WIDTH) / 2, (this->height() - height) / 2, PANEL_WIDTH, height);
 }
 
 void IconPicker::choose(const std::optional<QString>& icon)
@@ -140,36 +136,6 @@ void IconPicker::closePicker()
 {
     m_onChoose = nullptr;
     close();
-}
-
-void IconPicker::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 102));
-}
-
-void IconPicker::mousePressEvent(QMouseEvent* event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        closePicker();
-}
-
-void IconPicker::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        closePicker();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool IconPicker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        placePanel();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace penlet::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/common/ModalCard.h"
 
 #include <functional>
 #include <optional>
@@ -11,7 +11,7 @@ namespace penlet::ui {
 
 // "Choose an icon": a modal panel over a dimmed backdrop with "Default" and every note icon.
 // Choosing a cell hands its name (or nothing for "Default") to the handler and closes.
-class IconPicker : public QWidget
+class IconPicker : public ModalCard
 {
     Q_OBJECT
 
@@ -21,21 +21,16 @@ public:
     // Opens over `window`; the picker deletes itself when closed.
     static IconPicker* open(QWidget* window, const std::optional<QString>& current, Handler onChoose);
 
-    QWidget* panel() const { return m_panel; }
     void choose(const std::optional<QString>& icon);
     void closePicker();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dismiss() override { closePicker(); }
+    void placePanel() override;
 
 private:
     IconPicker(QWidget* window, const std::optional<QString>& current, Handler onChoose);
-    void placePanel();
 
-    QWidget* m_panel;
     Handler m_onChoose;
 };
 

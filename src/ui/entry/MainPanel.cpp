@@ -8,10 +8,13 @@
 #include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
 #include "ui/auth/ActivityIndicator.h"
+#include "ui/conflict/ConflictResolver.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorView.h"
 #include "ui/entry/IconPicker.h"
 #include "ui/frame/LinkOpener.h"
+#include "ui/journal/DateTimePickerModal.h"
+#include "ui/journal/JournalDocHeader.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
@@ -77,9 +80,11 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_pipeline(context),
       m_actions(context.localDb, context.app, context.changes, context.clock), m_states(new QStackedLayout),
       m_empty(new QWidget(this)), m_loadingPage(new QWidget(this)), m_notFound(new QWidget(this)),
-      m_content(new QWidget(this)), m_toolbar(new QWidget(m_content)), m_restore(new QToolButton(m_toolbar)),
+      m_content(new QWidget(this)),
+      m_resolver(new ConflictResolver(context, [this] { m_pipeline.reload(); }, this)),
+      m_undoBar(new ConflictUndoBar(context.timers, m_content)), m_toolbar(new QWidget(m_content)), m_restore(new QToolButton(m_toolbar)),
       m_deleteForever(new QToolButton(m_toolbar)), m_column(new QWidget(m_content)),
-      m_dateHeader(new QLabel(m_column))
+      m_dateHeader(new JournalDocHeader(m_column))
 {
     setAccessibleName(u"Main panel"_s);
     setAutoFillBackground(true);
@@ -119,14 +124,19 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(24, 8, 24, 0);
     columnLayout->setSpacing(0);
-    m_dateHeader->setAccessibleName(u"Entry date"_s);
-    m_dateHeader->setContentsMargins(24, 16, 24, 0);
-    columnLayout->addWidget(m_dateHeader);
+    columnLayout->addSpacing(16);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setContentsMargins(24, 0, 24, 4);
+    dateRow->addWidget(m_dateHeader);
+    dateRow->addStretch(1);
+    columnLayout->addLayout(dateRow);
+    connect(m_dateHeader, &JournalDocHeader::clicked, this, &MainPanel::editDate);
 
     auto* contentLayout = new QVBoxLayout(m_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
     contentLayout->addWidget(m_toolbar);
+    contentLayout->addWidget(m_undoBar);
     auto* centred = new QHBoxLayout;
     centred->addStretch(0);
     centred->addWidget(m_column, 1);
@@ -137,6 +147,10 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     m_states->addWidget(m_loadingPage);
     m_states->addWidget(m_notFound);
     m_states->addWidget(m_content);
+    m_states->addWidget(m_resolver);
+    connect(m_resolver, &ConflictResolver::resolved, m_undoBar, &ConflictUndoBar::offer);
+    connect(m_undoBar, &ConflictUndoBar::undoRequested, m_resolver,
+            [this](const ConflictUndo& undo) { m_resolver->undo(undo); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_states);
@@ -148,6 +162,7 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     });
     connect(&m_ctx.app, &shell::AppStore::settingsChanged, this, [this] {
         placeColumn();
+        showState(); // the date format
         if (m_editor && shapeNow() != m_shape)
             rebuildEditor(false);
     });
@@ -191,6 +206,7 @@ void MainPanel::setLocation(const shell::Location& location)
         if (m_editor)
             m_editor->reactiveEditor()->flushUpdate();
         dropEditor();
+        m_undoBar->dismiss();
         m_pipeline.open(wanted);
     } else if (wasReadOnly != readOnly() && m_editor) {
         rebuildEditor(false);
@@ -220,19 +236,27 @@ void MainPanel::showState()
         page = m_loadingPage;
     else if (!m_pipeline.entry())
         page = m_notFound;
+    else if (m_pipeline.entry()->syncStatus == store::SYNC_CONFLICT)
+        page = m_resolver;
     m_states->setCurrentWidget(page);
     const bool trash = readOnly();
     m_toolbar->setVisible(page == m_content && trash);
     if (page != m_content) {
         dropEditor();
+        if (page == m_resolver)
+            m_resolver->setEntry(*m_pipeline.entry());
         return;
     }
     const store::EntryRecord& entry = *m_pipeline.entry();
     const bool journal = entry.entryType == store::ENTRY_TYPE_JOURNAL;
     m_dateHeader->setVisible(journal);
     if (journal) {
-        const auto when = entry.date ? entries::parseEntryDate(*entry.date) : std::nullopt;
-        m_dateHeader->setText(when ? when->toLocalTime().toString(u"dddd, MMMM d, yyyy"_s) : QString());
+        QString format = m_ctx.app.settings().dateTimeFormat;
+        if (!entries::isDateTimeFormatId(format))
+            format = entries::DEFAULT_DATE_TIME_FORMAT.toString();
+        m_dateHeader->setDateText(entries::formatEntryDateTime(entry.date.value_or(QString()), format));
+        // In the trash the date is only shown.
+        m_dateHeader->setPressable(!trash);
     }
     if (!m_editor || shapeNow() != m_shape)
         rebuildEditor(!m_editor || m_shape.id != entry.id);
@@ -453,16 +477,50 @@ void MainPanel::restyle()
     p.setColor(QPalette::Window, c.surface);
     p.setColor(QPalette::WindowText, c.text);
     setPalette(p);
-    m_dateHeader->setFont(ThemeService::currentUiFont(13, 600));
-    m_dateHeader->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
+    m_undoBar->restyle();
     m_restore->setFont(ThemeService::currentUiFont(13, 600));
     m_restore->setStyleSheet(
         u"QToolButton { color: %1; background: %2; border-radius: 8px; padding: 6px 12px; }"_s.arg(
             c.accent.name(), c.accentLight.name()));
     m_deleteForever->setIcon(featherIcon(u"trash-2"_s, c.destructive, 18));
     for (QLabel* label : findChildren<QLabel*>())
-        if (label != m_dateHeader)
+        if (!m_resolver->isAncestorOf(label) && !m_undoBar->isAncestorOf(label))
             label->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
+}
+
+void MainPanel::editDate()
+{
+    if (!m_pipeline.entry() || readOnly())
+        return;
+    QPointer<MainPanel> self(this);
+    const QString id = m_pipeline.entry()->id;
+    DateTimePickerModal::open(window(), m_pipeline.entry()->date.value_or(QString()), m_ctx.clock,
+                              [self, id](QString date) {
+                                  if (self)
+                                      self->saveDate(id, date);
+                              });
+}
+
+QCoro::Task<void> MainPanel::saveDate(QString id, QString date)
+{
+    QPointer<MainPanel> self(this);
+    try {
+        // The last keystrokes are written before the row changes under them.
+        if (m_editor)
+            m_editor->reactiveEditor()->flushUpdate();
+        auto flushing = m_pipeline.flushSave();
+        co_await flushing;
+        if (!self)
+            co_return;
+        auto setting = m_actions.setDate(id, date);
+        co_await setting;
+        if (!self || m_pipeline.entryId() != id)
+            co_return;
+        auto reloading = m_pipeline.reload();
+        co_await reloading;
+    } catch (const std::exception& e) {
+        qWarning() << "Date update failed:" << errorMessage(e);
+    }
 }
 
 } // namespace penlet::ui

@@ -16,8 +16,13 @@ class QToolButton;
 
 namespace penlet::ui {
 
+class ConflictResolver;
+class ConflictUndoBar;
+class JournalDocHeader;
+
 // The right-hand pane: the selected entry in the editor, with its empty, loading and not-found
-// states, the trash toolbar, the content column and the date header of journal entries.
+// states, the trash toolbar, the content column and the date header of journal entries; an entry
+// in conflict shows the conflict resolver instead of the editor.
 class MainPanel : public QWidget
 {
     Q_OBJECT
@@ -40,6 +45,9 @@ public:
     MenuItems prependedMenuItems();
     MenuItems appendedMenuItems();
     QWidget* toolbar() const { return m_toolbar; }
+    ConflictResolver* conflictResolver() const { return m_resolver; }
+    ConflictUndoBar* conflictUndoBar() const { return m_undoBar; }
+    JournalDocHeader* dateHeader() const { return m_dateHeader; }
 
 Q_SIGNALS:
     void locationRequested(const shell::Location& location);
@@ -70,6 +78,8 @@ private:
     QCoro::Task<void> restore();
     QCoro::Task<void> deleteForever();
     void changeIcon();
+    void editDate();
+    QCoro::Task<void> saveDate(QString id, QString date);
 
     editing::EntryPipelineContext m_ctx;
     editing::EntryPipeline m_pipeline;
@@ -80,11 +90,13 @@ private:
     QWidget* m_loadingPage;
     QWidget* m_notFound;
     QWidget* m_content;
+    ConflictResolver* m_resolver;
+    ConflictUndoBar* m_undoBar;
     QWidget* m_toolbar;
     QToolButton* m_restore;
     QToolButton* m_deleteForever;
     QWidget* m_column;
-    QLabel* m_dateHeader;
+    JournalDocHeader* m_dateHeader;
     QPointer<editor::Editor> m_editor;
     EditorShape m_shape;
 };

@@ -13,6 +13,8 @@
 #include "ui/frame/RootFrame.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/search/InstallSearchPalette.h"
+#include "ui/settings/InstallSettings.h"
+#include "ui/settings/SignOutFlow.h"
 #include "ui/theme/ThemeService.h"
 #include "ui/transfer/ExportFlow.h"
 #include "ui/transfer/ImportSheet.h"
@@ -29,20 +31,23 @@ AppInterface::AppInterface(MainWindow& window, PreferenceStorage& storage, Clock
     build(storage, clock);
 }
 
-AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& session, Clock& clock)
+AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& session, Clock& clock,
+                           const shell::Location& resumeAt)
     : m_window(window), m_session(&session)
 {
     // Start-up order: theme first (inside build), then the feature switches, then the stored
     // session with its key; the route rules wait for the latter.
     session.followSignedInUser();
     session.features.load();
-    build(session.preferences, clock);
+    build(session.preferences, clock, resumeAt);
     // The frame follows the session: the database's state (skeleton, error with "Try Again"),
     // the search and Others flags, the unlocked flag, the surfaces; the fonts follow the settings.
     m_frame->bindAppStore(session.app, &session.localDb);
     m_frame->setFeatureSwitches(&session.features);
     m_frame->bindEntries(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
                                                        session.entryChanges, session.clock, systemTimers()});
+    if (EntryListPane* list = m_frame->threePane()->listPane())
+        list->setNavigationState(&session.navigation);
     connect(m_frame, &RootFrame::syncRequested, this, [this] {
         if (sync::SyncController* controller = m_session->syncController())
             controller->forceSync();
@@ -55,6 +60,7 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
     addSignOutAction();
     addTransferActions();
     addNewEntryAction();
+    addSettings();
     m_windowVisible = m_window.isVisible() && !m_window.isMinimized();
     m_window.installEventFilter(this);
     session.auth.start();
@@ -78,14 +84,14 @@ bool AppInterface::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void AppInterface::build(PreferenceStorage& storage, Clock& clock)
+void AppInterface::build(PreferenceStorage& storage, Clock& clock, const shell::Location& resumeAt)
 {
     m_theme = std::make_unique<ThemeService>(storage);
     m_panes = std::make_unique<shell::PaneLayoutStore>(storage);
     // Order of layering: the routed screens, then toasts, then dialogs above everything.
     m_theme->applyTo(&m_window);
     m_frame = new RootFrame(*m_panes);
-    m_router = new AppRouter(m_frame, m_session);
+    m_router = new AppRouter(m_frame, m_session, resumeAt);
     m_window.setCentralWidget(m_router);
     m_toasts = new ToastHost(&m_window, clock);
     m_dialogs = new DialogHost(&m_window);
@@ -98,6 +104,7 @@ AppInterface::~AppInterface()
     delete m_import;
     delete m_export;
     delete m_transferSeparator;
+    delete m_settings;
     delete m_importSheet;
     m_exportFlow.reset();
     delete m_signOut;
@@ -148,7 +155,7 @@ void AppInterface::addNewEntryAction()
 
 void AppInterface::addTransferActions()
 {
-    // Until the settings screen carries them, import and export live in the File menu.
+    // Import and export are rows of the settings screen; the File menu keeps them for the keyboard.
     const QList<QAction*> menus = m_window.menuBar()->actions();
     if (menus.isEmpty() || !menus.first()->menu())
         return;
@@ -185,7 +192,7 @@ void AppInterface::addTransferActions()
 
 void AppInterface::addSignOutAction()
 {
-    // Until the settings screen carries it, sign-out lives in the File menu above Quit.
+    // Sign-out is a row of the settings screen; the File menu keeps it above Quit for the keyboard.
     const QList<QAction*> menus = m_window.menuBar()->actions();
     if (menus.isEmpty() || !menus.first()->menu())
         return;
@@ -207,27 +214,30 @@ QCoro::Task<void> AppInterface::signOut()
 {
     if (!m_session)
         co_return;
-    QPointer<AppInterface> self(this);
-    shell::DialogRequest request;
-    request.title = QStringLiteral("Sign out?");
-    request.message = QStringLiteral("Your local entries will be cleared and sync will stop.");
-    request.confirmLabel = QStringLiteral("Sign out");
-    request.destructive = true;
-    auto asking = shell::confirm(request);
-    const bool yes = co_await asking;
-    if (!self || !yes)
-        co_return;
-    try {
-        auto signingOut = m_session->auth.signOut();
-        co_await signingOut;
-    } catch (const std::exception& e) {
-        shell::Toast toast;
-        toast.type = QStringLiteral("error");
-        toast.message = QString::fromUtf8(e.what());
-        if (const auto* error = dynamic_cast<const Error*>(&e))
-            toast.message = error->message();
-        shell::emitToast(toast);
-    }
+    // The open entry's last keystrokes count among what has not reached the server.
+    flush();
+    session::AppSession* session = m_session;
+    auto asking = askAndSignOut(session->localDb, [session] { return session->auth.signOut(); });
+    co_await asking;
+}
+
+void AppInterface::addSettings()
+{
+    SettingsContext context{m_session->app,
+                            m_session->features,
+                            *m_theme,
+                            TransferContext{m_session->localDb, m_session->app, m_session->entryChanges,
+                                            m_session->clock, m_session->pool},
+                            m_exportFlow.get(),
+                            [session = m_session] {
+                                const auto& current = session->auth.session();
+                                return current ? current->email() : QString();
+                            },
+                            [this] { signOut(); }};
+    installSettingsScreen(*m_frame, std::move(context));
+    const QList<QAction*> menus = m_window.menuBar()->actions();
+    if (menus.size() > 1 && menus.at(1)->menu())
+        m_settings = addSettingsAction(*menus.at(1)->menu(), *m_frame, m_session->app);
 }
 
 } // namespace penlet::ui

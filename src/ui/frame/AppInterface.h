@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shell/Location.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -41,8 +43,10 @@ public:
     // The frame alone, over the given preferences (no account behind it).
     AppInterface(MainWindow& window, PreferenceStorage& storage, Clock& clock);
     // The application: starts the session (stored session and key, feature switches) and routes
-    // between the signed-out screens and the frame. The session outlives the interface.
-    AppInterface(MainWindow& window, session::AppSession& session, Clock& clock);
+    // between the signed-out screens and the frame. The session outlives the interface. A reload
+    // passes the location shown before it, so the user stays where they were (the route rules
+    // still have the last word).
+    AppInterface(MainWindow& window, session::AppSession& session, Clock& clock, const shell::Location& resumeAt = {});
     ~AppInterface() override;
 
     ThemeService& theme() { return *m_theme; }
@@ -64,10 +68,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build(PreferenceStorage& storage, Clock& clock);
+    void build(PreferenceStorage& storage, Clock& clock, const shell::Location& resumeAt = {});
     void addSignOutAction();
     void addNewEntryAction();
     void addTransferActions();
+    void addSettings();
 
     MainWindow& m_window;
     session::AppSession* m_session = nullptr;
@@ -83,6 +88,7 @@ private:
     QPointer<QAction> m_import;
     QPointer<QAction> m_export;
     QPointer<QAction> m_transferSeparator;
+    QPointer<QAction> m_settings;
     std::unique_ptr<ExportFlow> m_exportFlow;
     QPointer<ImportSheet> m_importSheet;
     bool m_windowVisible = false;

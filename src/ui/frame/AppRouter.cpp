@@ -12,8 +12,8 @@
 
 namespace penlet::ui {
 
-AppRouter::AppRouter(RootFrame* frame, penlet::session::AppSession* session, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_session(session), m_stack(new QStackedLayout(this)),
+AppRouter::AppRouter(RootFrame* frame, penlet::session::AppSession* session, const shell::Location& initial, QWidget* parent)
+    : QWidget(parent), m_frame(frame), m_session(session), m_location(initial), m_stack(new QStackedLayout(this)),
       m_blank(new QWidget(this))
 {
     m_blank->setAccessibleName(QStringLiteral("Starting"));

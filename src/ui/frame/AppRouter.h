@@ -24,7 +24,9 @@ class AppRouter : public QWidget
     Q_OBJECT
 
 public:
-    AppRouter(RootFrame* frame, session::AppSession* session, QWidget* parent = nullptr);
+    // Starts out asking for `initial` ("/" on a fresh start, the previous location on a reload).
+    AppRouter(RootFrame* frame, session::AppSession* session, const shell::Location& initial = {},
+              QWidget* parent = nullptr);
 
     const shell::Location& location() const { return m_location; }
     // The screen shown now: an auth screen, the frame, or an empty page while starting.

@@ -38,7 +38,7 @@ CrashScreen::CrashScreen(const QString& message, QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
 
     auto* text = new QLabel(displayMessage(message), this);
-    text->setAccessibleName(QStringLiteral("Crash message"));
+    text->setObjectName(QStringLiteral("Crash message")); // read as its text
     text->setFont(crashFont(14, 400));
     text->setStyleSheet(QStringLiteral("color: #555555;"));
     text->setAlignment(Qt::AlignCenter);

@@ -14,7 +14,7 @@ DatabaseErrorView::DatabaseErrorView(QWidget* parent)
     , m_message(new QLabel(this))
     , m_retry(new QPushButton(QStringLiteral("Try Again"), this))
 {
-    m_message->setAccessibleName(QStringLiteral("Database error"));
+    m_message->setObjectName(QStringLiteral("Database error")); // read as its text
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setMaximumWidth(480);

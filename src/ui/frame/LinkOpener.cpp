@@ -30,6 +30,18 @@ bool LinkOpener::open(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+bool LinkOpener::composeMail(const QString& address)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    if (!url.isValid() || address.isEmpty())
+        return false;
+    if (handler())
+        return handler()(url);
+    return QDesktopServices::openUrl(url);
+}
+
 void LinkOpener::setHandlerForTests(std::function<bool(const QUrl&)> h)
 {
     handler() = std::move(h);

@@ -14,6 +14,9 @@ public:
     static bool isAllowed(const QUrl& url);
     // Answers whether the link was handed on.
     static bool open(const QUrl& url);
+    // A new e-mail to one of the application's own addresses (never to an address taken from
+    // content, which is why mailto links stay refused). Answers whether it was handed on.
+    static bool composeMail(const QString& address);
     // Tests replace the browser; pass an empty function to restore it.
     static void setHandlerForTests(std::function<bool(const QUrl&)> handler);
 };

@@ -2,11 +2,16 @@
 
 #include "core/common/AppIdentity.h"
 #include "ui/brand/PenletIcon.h"
+#include "ui/common/Accessibility.h"
+#include "ui/common/ReturnPressesButton.h"
 #include "ui/frame/CrashScreen.h"
 #include "ui/frame/GuardedApplication.h"
+#include "ui/frame/EditAvailability.h"
 #include "ui/frame/LinkOpener.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
@@ -51,6 +56,8 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowIcon(brandWindowIcon());
     setMinimumSize(kMinimumSize);
     resize(kInitialSize);
+    a11y::installRoles();
+    ReturnPressesButton::install();
     buildMenu();
     // The one window shows the crash screen; the newest window wins (tests build several).
     g_crashWindow = this;
@@ -105,8 +112,11 @@ QString MainWindow::webDomain()
     return QStringLiteral(PENLET_WEB_DOMAIN);
 }
 
-void MainWindow::bringToFront()
+void MainWindow::bringToFront(const QString& activationToken)
 {
+    // Qt's Wayland window activates with the token it finds here, and then clears it.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
@@ -132,16 +142,31 @@ void MainWindow::buildMenu()
         {"Cu&t", QKeySequence::Cut, "cut"},      {"&Copy", QKeySequence::Copy, "copy"},
         {"&Paste", QKeySequence::Paste, "paste"}, {"Select &All", QKeySequence::SelectAll, "selectAll"},
     };
+    QList<QPair<QAction*, bool EditAvailability::*>> editActions;
+    const QHash<QByteArray, bool EditAvailability::*> availability = {
+        {"undo", &EditAvailability::undo}, {"redo", &EditAvailability::redo},
+        {"cut", &EditAvailability::cut},   {"copy", &EditAvailability::copy},
+        {"paste", &EditAvailability::paste}, {"selectAll", &EditAvailability::selectAll},
+    };
     for (const auto& item : items) {
         if (!item.caption) {
             edit->addSeparator();
             continue;
         }
         QAction* action = edit->addAction(QString::fromLatin1(item.caption), this, [slot = item.slot] { invokeOnFocus(slot); });
+        action->setObjectName(QString::fromLatin1(item.slot));
         action->setShortcut(item.key);
         // The focused text widget handles its own shortcuts; the menu item is for the mouse.
         action->setShortcutContext(Qt::WidgetShortcut);
+        editActions.append({action, availability.value(item.slot)});
     }
+    // Each item is offered only when the focused widget can do it (the menu keeps the focus
+    // where it was while it opens).
+    connect(edit, &QMenu::aboutToShow, this, [editActions] {
+        const EditAvailability can = editAvailability(QApplication::focusWidget());
+        for (const auto& [action, member] : editActions)
+            action->setEnabled(can.*member);
+    });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* reload = view->addAction(QStringLiteral("Reload"), this, &MainWindow::reloadRequested);

@@ -22,8 +22,10 @@ public:
     // The product's web site, e.g. "penlet.app"; shown in Help as "Visit {domain}".
     static QString webDomain();
 
-    // Un-minimises, raises and focuses the window (a second start asked for it).
-    void bringToFront();
+    // Un-minimises, raises and focuses the window (a second start asked for it). On Wayland the
+    // compositor lets a window take the focus only with the activation token of the start that
+    // asked for it.
+    void bringToFront(const QString& activationToken = {});
 
     // Replaces the interface (the central widget and the overlays above it; the menu stays) with
     // the crash screen. A failure that escapes an event handler lands here through

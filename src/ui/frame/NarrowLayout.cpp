@@ -96,6 +96,16 @@ void NarrowLayout::setSection(shell::Section section)
     m_section = section;
     m_column->setCaption(sectionTitle(section));
     restyle();
+    const bool settings = section == shell::Section::Settings && m_settingsFactory;
+    if (settings && !m_settings) {
+        m_settings = m_settingsFactory(this, {});
+        m_states->addWidget(m_settings);
+    } else if (!settings && m_settings) {
+        m_settings->hide();
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    }
+    setDatabaseState(m_databaseState);
 }
 
 void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
@@ -107,7 +117,8 @@ void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
 void NarrowLayout::setDatabaseState(const DatabaseState& state)
 {
     m_databaseState = state;
-    showDatabaseState(*m_states, state, m_entries ? m_entries : static_cast<QWidget*>(m_column), m_skeleton, m_error);
+    QWidget* content = m_settings ? m_settings.data() : m_entries ? m_entries : static_cast<QWidget*>(m_column);
+    showDatabaseState(*m_states, state, content, m_skeleton, m_error);
 }
 
 void NarrowLayout::showEntries(QWidget* list, QWidget* panel, bool entryOpen)

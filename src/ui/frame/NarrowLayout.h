@@ -2,9 +2,11 @@
 
 #include "core/shell/Location.h"
 #include "ui/frame/DatabaseState.h"
+#include "ui/frame/SettingsFactory.h"
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 class QStackedLayout;
@@ -31,6 +33,9 @@ public:
     void setDatabaseState(const DatabaseState& state);
     // One screen at a time: the list, or the open entry full-screen with "Back".
     void showEntries(QWidget* list, QWidget* panel, bool entryOpen);
+    // The "/settings" route fills the column with the settings screen.
+    void setSettingsFactory(SettingsFactory factory) { m_settingsFactory = std::move(factory); }
+    QWidget* settingsScreen() const { return m_settings; }
 
 Q_SIGNALS:
     void sectionRequested(shell::Section section);
@@ -53,6 +58,8 @@ private:
     QWidget* m_tabBar;
     QList<QPair<QToolButton*, QString>> m_tabs; // button, glyph
     shell::Section m_section = shell::Section::Journal;
+    SettingsFactory m_settingsFactory;
+    QPointer<QWidget> m_settings;
 };
 
 } // namespace penlet::ui

@@ -3,6 +3,7 @@
 #include "ui/theme/ThemeService.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +17,25 @@ PaneDivider::PaneDivider(const QString& accessibleLabel, QWidget* parent)
     setFixedWidth(10);
     setCursor(Qt::SplitHCursor);
     setAttribute(Qt::WA_Hover);
+    m_transition.setDuration(kTransitionMs);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_activeness = value.toReal();
+        update();
+    });
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void PaneDivider::followActive()
+{
+    const qreal target = isActive() ? 1.0 : 0.0;
+    m_transition.stop();
+    if (!isVisible()) {
+        m_activeness = target;
+        return;
+    }
+    m_transition.setStartValue(m_activeness);
+    m_transition.setEndValue(target);
+    m_transition.start();
 }
 
 void PaneDivider::paintEvent(QPaintEvent*)
@@ -23,8 +43,12 @@ void PaneDivider::paintEvent(QPaintEvent*)
     const ThemeService* theme = ThemeService::current();
     const UiColors c = theme ? theme->colors() : UiColors::from(shell::getLightTheme({}).colors);
     QPainter painter(this);
-    const int lineWidth = isActive() ? 3 : 1;
-    painter.fillRect(QRect((width() - lineWidth) / 2, 0, lineWidth, height()), isActive() ? c.accent : c.border);
+    const qreal t = m_activeness;
+    const int lineWidth = qRound(1 + 2 * t);
+    const QColor colour = QColor::fromRgbF(float(c.border.redF() + (c.accent.redF() - c.border.redF()) * t),
+                                           float(c.border.greenF() + (c.accent.greenF() - c.border.greenF()) * t),
+                                           float(c.border.blueF() + (c.accent.blueF() - c.border.blueF()) * t));
+    painter.fillRect(QRect((width() - lineWidth) / 2, 0, lineWidth, height()), colour);
 }
 
 void PaneDivider::mousePressEvent(QMouseEvent* event)
@@ -36,7 +60,7 @@ void PaneDivider::mousePressEvent(QMouseEvent* event)
     // The whole window shows the resize pointer while dragging.
     QApplication::setOverrideCursor(Qt::SplitHCursor);
     Q_EMIT dragStarted();
-    update();
+    followActive();
 }
 
 void PaneDivider::mouseMoveEvent(QMouseEvent* event)
@@ -52,7 +76,7 @@ void PaneDivider::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     QApplication::restoreOverrideCursor();
     Q_EMIT dragEnded();
-    update();
+    followActive();
 }
 
 void PaneDivider::mouseDoubleClickEvent(QMouseEvent* event)
@@ -64,13 +88,56 @@ void PaneDivider::mouseDoubleClickEvent(QMouseEvent* event)
 void PaneDivider::enterEvent(QEnterEvent*)
 {
     m_hovered = true;
-    update();
+    followActive();
 }
 
 void PaneDivider::leaveEvent(QEvent*)
 {
     m_hovered = false;
-    update();
+    followActive();
+}
+
+void PaneDivider::hideEvent(QHideEvent*)
+{
+    // A double-click collapses the pane and hides this divider under the pointer: no leave event
+    // follows, so it would come back still showing its hover state.
+    m_hovered = false;
+    if (m_dragging) {
+        m_dragging = false;
+        QApplication::restoreOverrideCursor();
+        Q_EMIT dragEnded();
+    }
+    m_transition.stop();
+    m_activeness = 0;
+}
+
+void PaneDivider::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // One step is one short drag.
+        Q_EMIT dragStarted();
+        Q_EMIT dragged(key == Qt::Key_Left ? -kKeyStep : kKeyStep);
+        Q_EMIT dragEnded();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        Q_EMIT doubleClicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PaneDivider::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    followActive();
+}
+
+void PaneDivider::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    followActive();
 }
 
 } // namespace penlet::ui

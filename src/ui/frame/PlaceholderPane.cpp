@@ -12,11 +12,13 @@ PlaceholderPane::PlaceholderPane(const QString& accessibleName, const QString& c
     , m_surface(surface)
 {
     setAccessibleName(accessibleName);
+    setAccessibleDescription(caption); // the caption is painted; a screen reader reads it here
 }
 
 void PlaceholderPane::setCaption(const QString& caption)
 {
     m_caption = caption;
+    setAccessibleDescription(caption);
     update();
 }
 

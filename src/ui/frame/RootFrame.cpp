@@ -33,6 +33,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     m_stack->addWidget(m_notFound);
     connect(m_navigation, &shell::NavigationModel::locationChanged, this, &RootFrame::showLocation);
     connect(m_navigation, &shell::NavigationModel::surfacesChanged, m_narrow, &NarrowLayout::setSurfaces);
+    connect(m_navigation, &shell::NavigationModel::surfacesChanged, m_wide, &ThreePaneLayout::setSurfaces);
     connect(m_navigation, &shell::NavigationModel::searchOpenChanged, this, &RootFrame::showSearchPalette);
     connect(m_navigation, &shell::NavigationModel::othersSheetOpenChanged, this, &RootFrame::showOthersSheet);
     connect(m_narrow, &NarrowLayout::sectionRequested, this,
@@ -42,6 +43,10 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     connect(m_wide, &ThreePaneLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_wide, &ThreePaneLayout::locationRequested, this, &RootFrame::setLocation);
     connect(m_wide, &ThreePaneLayout::syncRequested, this, &RootFrame::syncRequested);
+    connect(m_wide, &ThreePaneLayout::searchRequested, this, [this] { setSearchOpen(true); });
+    connect(m_wide, &ThreePaneLayout::settingsRequested, this,
+            [this] { pushLocation(shell::withSection(shell::Section::Settings)); });
+    connect(m_wide, &ThreePaneLayout::settingsCloseRequested, this, &RootFrame::closeSettings);
     connect(m_narrow, &NarrowLayout::retryRequested, this, &RootFrame::retryDatabaseRequested);
     connect(m_narrow, &NarrowLayout::backRequested, this,
             [this] { setLocation(shell::withSelectedEntryId(location(), QString())); });
@@ -55,6 +60,7 @@ RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::Navi
     m_input = new GlobalInput(
         this, [this] { setSearchOpen(!searchOpen()); }, [this] { return openSearchFromFind(); });
     m_narrow->setSurfaces(m_navigation->journalEnabled(), m_navigation->notesEnabled());
+    m_wide->setSurfaces(m_navigation->journalEnabled(), m_navigation->notesEnabled());
     setLocation(location());
 }
 
@@ -238,6 +244,25 @@ void RootFrame::showOthersSheet(bool open)
         m_othersSheet->closeSheet(); // not when it closed itself: that is how we got here
     }
     Q_EMIT othersSheetOpenChanged(open);
+}
+
+void RootFrame::setSettingsFactory(const SettingsFactory& factory)
+{
+    m_wide->setSettingsFactory(factory);
+    m_narrow->setSettingsFactory(factory);
+    showLocation(location());
+}
+
+void RootFrame::openSettings()
+{
+    if (shell::routeKind(location().path) != shell::RouteKind::Section
+        || shell::sectionOf(location().path) != shell::Section::Settings)
+        pushLocation(shell::withSection(shell::Section::Settings));
+}
+
+void RootFrame::closeSettings()
+{
+    setLocation(shell::withSection(m_navigation->journalEnabled() ? shell::Section::Journal : shell::Section::Notes));
 }
 
 void RootFrame::setUnlocked(bool unlocked)

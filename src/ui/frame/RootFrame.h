@@ -91,6 +91,13 @@ public:
 
     NotFoundScreen* notFoundScreen() const { return m_notFound; }
 
+    // ---- settings ----
+    void setSettingsFactory(const SettingsFactory& factory);
+    // Settings as a new history step (the navigation pane's "Open settings", the menu).
+    void openSettings();
+    // Back to the journal, or to the notes while the journal is switched off.
+    void closeSettings();
+
 Q_SIGNALS:
     void locationChanged(const shell::Location& location);
     void databaseStateChanged(const DatabaseState& state);

@@ -2,15 +2,16 @@
 
 #include "core/lists/EntryActions.h"
 #include "core/shell/PaneLayoutStore.h"
-#include "ui/brand/PenletIcon.h"
 #include "ui/entry/MainPanel.h"
 #include "ui/frame/DatabaseErrorView.h"
 #include "ui/frame/DatabaseSkeleton.h"
 #include "ui/frame/DatabaseStateStack.h"
+#include "ui/frame/PaneCycler.h"
 #include "ui/frame/PaneDivider.h"
 #include "ui/frame/PlaceholderPane.h"
 #include "ui/frame/SectionTitle.h"
 #include "ui/lists/EntryListPane.h"
+#include "ui/navigation/NavigationPane.h"
 #include "ui/navigation/SyncIndicator.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
@@ -65,8 +66,7 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     , m_panesView(new QWidget(this))
     , m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::ThreePanes, this))
     , m_error(new DatabaseErrorView(this))
-    , m_navigation(new PlaceholderPane(QStringLiteral("Navigation pane"), QString(),
-                                       PlaceholderPane::Surface::Surface, m_panesView))
+    , m_navigation(new NavigationPane(m_panesView))
     , m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), m_panesView))
     , m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg, m_panesView))
     , m_listDivider(new PaneDivider(QStringLiteral("Resize list"), m_panesView))
@@ -79,36 +79,11 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     m_states->addWidget(m_error);
     connect(m_error, &DatabaseErrorView::retryRequested, this, &ThreePaneLayout::retryRequested);
 
-    // The navigation pane's header: the mark at 24 beside the wordmark; the sections below.
-    auto* navigation = new QVBoxLayout(m_navigation);
-    navigation->setContentsMargins(12, 16, 12, 16);
-    navigation->setSpacing(2);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(4, 0, 4, 12);
-    header->setSpacing(8);
-    header->addWidget(new PenletIcon(24, PenletIcon::Variant::Full, m_navigation), 0, Qt::AlignTop);
-    header->addWidget(new PenletWordmark(20, m_navigation), 0, Qt::AlignTop);
-    header->addStretch(1);
-    navigation->addLayout(header);
-    for (const shell::Section section :
-         {shell::Section::Journal, shell::Section::Notes, shell::Section::Pinned, shell::Section::Trash}) {
-        auto* button = new QToolButton(m_navigation);
-        button->setText(sectionTitle(section));
-        button->setAccessibleName(sectionTitle(section));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setIconSize(QSize(18, 18));
-        navigation->addWidget(button);
-        m_sectionButtons.append({button, section});
-        connect(button, &QToolButton::clicked, this,
-                [this, section] { Q_EMIT locationRequested(shell::withSection(section)); });
-    }
-    navigation->addStretch(1);
-    if (ThemeService* theme = ThemeService::current())
-        connect(theme, &ThemeService::themeChanged, this, &ThreePaneLayout::restyleSections);
-    restyleSections();
+    connect(m_navigation, &NavigationPane::locationRequested, this, &ThreePaneLayout::locationRequested);
+    connect(m_navigation, &NavigationPane::searchRequested, this, &ThreePaneLayout::searchRequested);
+    connect(m_navigation, &NavigationPane::settingsRequested, this, &ThreePaneLayout::settingsRequested);
+    connect(m_navigation, &NavigationPane::collapseRequested, this, [this] { m_panes.collapseLeft(); });
+    connect(m_navigation, &NavigationPane::syncRequested, this, &ThreePaneLayout::syncRequested);
 
     auto* row = new QHBoxLayout(m_panesView);
     row->setContentsMargins(0, 0, 0, 0);
@@ -138,6 +113,7 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     });
     connect(&m_panes, &shell::PaneLayoutStore::changed, this, &ThreePaneLayout::applyPanes);
     applyPanes();
+    new PaneCycler(this, [this] { return QList<QWidget*>{m_navigation, m_list, m_main}; });
 }
 
 void ThreePaneLayout::setSection(shell::Section section)
@@ -146,36 +122,26 @@ void ThreePaneLayout::setSection(shell::Section section)
         list->setCaption(sectionTitle(section));
     if (auto* main = qobject_cast<PlaceholderPane*>(m_main))
         main->setCaption(section == shell::Section::Settings ? QStringLiteral("Settings") : QString());
-    for (auto& [button, buttonSection] : m_sectionButtons)
-        button->setProperty("active", buttonSection == section);
-    restyleSections();
+    const bool settings = section == shell::Section::Settings && m_settingsFactory;
+    if (settings && !m_settings) {
+        m_settings = m_settingsFactory(m_panesView, [this] { Q_EMIT settingsCloseRequested(); });
+        static_cast<QHBoxLayout*>(m_panesView->layout())->addWidget(m_settings, 1);
+    } else if (!settings && m_settings) {
+        m_settings->hide(); // may be inside its own "Done" handler: goes later
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    }
+    m_main->setVisible(!m_settings);
 }
 
-void ThreePaneLayout::restyleSections()
+SyncIndicator* ThreePaneLayout::syncIndicator() const
 {
-    const UiColors c = ThemeService::currentColors();
-    const auto glyphOf = [](shell::Section section) {
-        switch (section) {
-        case shell::Section::Journal:
-            return QStringLiteral("book");
-        case shell::Section::Notes:
-            return QStringLiteral("file-text");
-        case shell::Section::Pinned:
-            return QStringLiteral("bookmark");
-        default:
-            return QStringLiteral("trash-2");
-        }
-    };
-    for (auto& [button, section] : m_sectionButtons) {
-        const bool active = button->property("active").toBool();
-        button->setIcon(featherIcon(glyphOf(section), active ? c.accent : c.textSecondary, 18));
-        if (ThemeService* theme = ThemeService::current())
-            button->setFont(theme->uiFont(14, active ? 600 : 500));
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 7px 8px; "
-                           "text-align: left; }")
-                .arg((active ? c.accent : c.text).name(), active ? c.accentLight.name() : QStringLiteral("transparent")));
-    }
+    return m_navigation->syncIndicator();
+}
+
+void ThreePaneLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
+{
+    m_navigation->setSurfaces(journalEnabled, notesEnabled);
 }
 
 void ThreePaneLayout::bindEntries(const editing::EntryPipelineContext& context)
@@ -194,10 +160,8 @@ void ThreePaneLayout::bindEntries(const editing::EntryPipelineContext& context)
     m_main = m_mainPanel;
     connect(m_listPane, &EntryListPane::locationRequested, this, &ThreePaneLayout::locationRequested);
     connect(m_mainPanel, &MainPanel::locationRequested, this, &ThreePaneLayout::locationRequested);
-    m_syncIndicator = new SyncIndicator(context.app, m_navigation);
-    static_cast<QVBoxLayout*>(m_navigation->layout())->addWidget(m_syncIndicator, 0, Qt::AlignLeft);
-    connect(m_syncIndicator, &SyncIndicator::syncRequested, this, &ThreePaneLayout::syncRequested);
-    connect(m_syncIndicator, &SyncIndicator::conflictRequested, this, [this, context] {
+    m_navigation->bind(context);
+    connect(m_navigation, &NavigationPane::conflictRequested, this, [this, context] {
         // The newest entry in conflict, opened in its section.
         auto open = [](QPointer<ThreePaneLayout> self, editing::EntryPipelineContext ctx) -> QCoro::Task<void> {
             try {
@@ -233,12 +197,16 @@ void ThreePaneLayout::reclaimEntries()
     row->insertWidget(2, m_listPane);
     row->insertWidget(4, m_mainPanel, 1);
     m_listPane->show();
-    m_mainPanel->show();
+    m_mainPanel->setVisible(!m_settings);
     applyPanes();
 }
 
 void ThreePaneLayout::setLocation(const shell::Location& location)
 {
+    m_navigation->setLocation(location);
+    // Beside the settings screen the list keeps the section it showed (it has no list of its own).
+    if (shell::sectionOf(location.path) == shell::Section::Settings)
+        return;
     if (m_listPane)
         m_listPane->setLocation(location);
     if (m_mainPanel)

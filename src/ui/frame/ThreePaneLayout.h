@@ -2,9 +2,11 @@
 
 #include "core/shell/Location.h"
 #include "ui/frame/DatabaseState.h"
+#include "ui/frame/SettingsFactory.h"
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 class QStackedLayout;
@@ -23,6 +25,7 @@ class DatabaseErrorView;
 class DatabaseSkeleton;
 class EntryListPane;
 class MainPanel;
+class NavigationPane;
 class PaneDivider;
 class PlaceholderPane;
 class SyncIndicator;
@@ -45,36 +48,44 @@ public:
     void reclaimEntries();
     EntryListPane* listPane() const { return m_listPane; }
     MainPanel* mainPanel() const { return m_mainPanel; }
-    SyncIndicator* syncIndicator() const { return m_syncIndicator; }
+    SyncIndicator* syncIndicator() const;
+    NavigationPane* navigationPane() const { return m_navigation; }
+    // The Journal and Notes items are hidden while their surface is switched off.
+    void setSurfaces(bool journalEnabled, bool notesEnabled);
+    // The main area shows the settings screen while the section is settings.
+    void setSettingsFactory(SettingsFactory factory) { m_settingsFactory = std::move(factory); }
+    QWidget* settingsScreen() const { return m_settings; }
 
 Q_SIGNALS:
     void retryRequested();
     void locationRequested(const shell::Location& location);
     void syncRequested();
+    void searchRequested();
+    void settingsRequested();
+    void settingsCloseRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyPanes();
-    void restyleSections();
 
     shell::PaneLayoutStore& m_panes;
     QStackedLayout* m_states;
     QWidget* m_panesView;
     DatabaseSkeleton* m_skeleton;
     DatabaseErrorView* m_error;
-    PlaceholderPane* m_navigation;
+    NavigationPane* m_navigation;
     PaneDivider* m_sidebarDivider;
     QWidget* m_list;
     PaneDivider* m_listDivider;
     QWidget* m_main;
     EntryListPane* m_listPane = nullptr;
     MainPanel* m_mainPanel = nullptr;
-    SyncIndicator* m_syncIndicator = nullptr;
-    QList<QPair<QToolButton*, shell::Section>> m_sectionButtons;
     QToolButton* m_restore;
     int m_dragStartWidth = 0;
+    SettingsFactory m_settingsFactory;
+    QPointer<QWidget> m_settings;
 };
 
 } // namespace penlet::ui

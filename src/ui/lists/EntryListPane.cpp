@@ -9,9 +9,11 @@
 #include "core/shell/UserRequests.h"
 #include "ui/auth/ActivityIndicator.h"
 #include "ui/common/ContextMenu.h"
+#include "ui/common/GlyphButton.h"
 #include "ui/common/MenuItem.h"
 #include "ui/entry/IconPicker.h"
 #include "ui/lists/EntryCardDelegate.h"
+#include "ui/journal/JournalCalendarView.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryRowDelegate.h"
 #include "ui/theme/Icons.h"
@@ -48,18 +50,6 @@ QHash<QString, int>& scrollMemory()
     return offsets;
 }
 
-QToolButton* headerButton(const QString& glyph, const QString& name, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(18, 18));
-    button->setProperty("glyph", glyph);
-    return button;
-}
-
 QToolButton* textButton(const QString& text, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -94,7 +84,7 @@ void EntryListView::keyPressEvent(QKeyEvent* event)
         Q_EMIT escapePressed();
         return;
     }
-    if (event->key() == Qt::Key_Menu && currentIndex().isValid()) {
+    if (ContextMenu::isOpenKey(*event) && currentIndex().isValid()) {
         Q_EMIT rowMenuRequested(currentIndex().row(),
                                 viewport()->mapToGlobal(visualRect(currentIndex()).center()));
         return;
@@ -110,8 +100,10 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
       m_emptyPage(new QWidget(this)), m_emptyTitle(new QLabel(m_emptyPage)),
       m_emptyHint(new QLabel(m_emptyPage)), m_title(new QLabel(this)), m_count(new QLabel(this)),
       m_selectAll(textButton(u"Select all"_s, this)), m_cancelBulk(textButton(u"Cancel"_s, this)),
-      m_newEntry(headerButton(u"edit-3"_s, u"New note"_s, this)),
-      m_collapse(headerButton(u"chevron-left"_s, u"Collapse list"_s, this)),
+      m_newEntry(glyphButton(u"edit-3"_s, u"New note"_s, this)),
+      m_collapse(glyphButton(u"chevron-left"_s, u"Collapse list"_s, this)),
+      m_listToggle(glyphButton(u"list"_s, u"List view"_s, this)),
+      m_calendarToggle(glyphButton(u"calendar"_s, u"Calendar view"_s, this)),
       m_moreSpinner(new ActivityIndicator(18, this)), m_rename(new QLineEdit(m_view->viewport()))
 {
     setAccessibleName(u"Entry list"_s);
@@ -126,6 +118,11 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
     header->addStretch(1);
     header->addWidget(m_selectAll);
     header->addWidget(m_cancelBulk);
+    auto* toggle = new QHBoxLayout;
+    toggle->setSpacing(0);
+    toggle->addWidget(m_listToggle);
+    toggle->addWidget(m_calendarToggle);
+    header->addLayout(toggle);
     header->addWidget(m_newEntry);
     header->addWidget(m_collapse);
 
@@ -200,6 +197,15 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
     connect(m_cancelBulk, &QToolButton::clicked, this, [this] { setBulkMode(false); });
     connect(m_newEntry, &QToolButton::clicked, this, [this] { createEntry(); });
     connect(m_collapse, &QToolButton::clicked, this, &EntryListPane::collapseRequested);
+    for (QToolButton* button : {m_listToggle, m_calendarToggle}) {
+        button->setCheckable(true);
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            const QString view = button == m_calendarToggle ? u"calendar"_s : u"list"_s;
+            button->setChecked(view == shell::viewMode(m_location));
+            if (view != shell::viewMode(m_location))
+                Q_EMIT locationRequested(shell::withViewMode(m_location, view));
+        });
+    }
     connect(&m_ctx.app, &shell::AppStore::settingsChanged, this,
             [this] { m_loader.setParams(paramsFor(m_location)); });
     connect(&m_ctx.app, &shell::AppStore::uiFlagsChanged, this, [this] {
@@ -256,6 +262,7 @@ void EntryListPane::setLocation(const shell::Location& location)
     m_model->setOpenEntry(shell::selectedEntryId(location));
     m_loader.setParams(paramsFor(location));
     updateHeader();
+    showBody();
     const int row = m_model->rowOfEntry(shell::selectedEntryId(location));
     if (row >= 0)
         m_view->setCurrentIndex(m_model->index(row));
@@ -266,12 +273,8 @@ void EntryListPane::onLoaderChanged()
     const shell::Section section = shell::sectionOf(m_location.path);
     const QDateTime now = m_ctx.clock.now();
     m_model->setRows(m_loader.rows(), section == shell::Section::Trash, now);
-    if (m_loader.rows().isEmpty()) {
-        m_body->setCurrentWidget(m_loader.loading() ? m_spinnerPage : m_emptyPage);
-    } else {
-        m_body->setCurrentWidget(m_view);
-    }
-    m_moreSpinner->setVisible(m_loader.hasMore());
+    showBody();
+    m_moreSpinner->setVisible(m_loader.hasMore() && !showsCalendar());
     updateHeader();
     if (!m_renamingId.isEmpty())
         startRename(m_renamingId);
@@ -287,6 +290,38 @@ void EntryListPane::onLoaderChanged()
     const int row = m_model->rowOfEntry(shell::selectedEntryId(m_location));
     if (row >= 0 && m_view->currentIndex().row() != row)
         m_view->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+}
+
+bool EntryListPane::showsCalendar() const
+{
+    return !m_narrow && shell::sectionOf(m_location.path) == shell::Section::Journal &&
+           shell::viewMode(m_location) == u"calendar";
+}
+
+void EntryListPane::setNavigationState(shell::NavigationState* navigation)
+{
+    m_navigation = navigation;
+    if (m_calendar)
+        m_calendar->setNavigationState(navigation);
+}
+
+void EntryListPane::showBody()
+{
+    if (showsCalendar()) {
+        if (!m_calendar) {
+            m_calendar = new JournalCalendarView(m_ctx, this);
+            m_calendar->setNavigationState(m_navigation);
+            connect(m_calendar, &JournalCalendarView::entryChosen, this, &EntryListPane::select);
+            m_body->addWidget(m_calendar);
+        }
+        m_body->setCurrentWidget(m_calendar);
+        m_moreSpinner->hide();
+        return;
+    }
+    if (m_loader.rows().isEmpty())
+        m_body->setCurrentWidget(m_loader.loading() ? m_spinnerPage : m_emptyPage);
+    else
+        m_body->setCurrentWidget(m_view);
 }
 
 void EntryListPane::onScrolled(int value)
@@ -337,6 +372,11 @@ void EntryListPane::updateHeader()
     m_selectAll->setVisible(bulk);
     m_cancelBulk->setVisible(bulk);
     m_collapse->setVisible(!m_narrow);
+    const bool journalToggle = !bulk && !m_narrow && section == shell::Section::Journal;
+    m_listToggle->setVisible(journalToggle);
+    m_calendarToggle->setVisible(journalToggle);
+    m_listToggle->setChecked(!showsCalendar());
+    m_calendarToggle->setChecked(showsCalendar());
     const bool canCreate = !bulk && section != shell::Section::Pinned && section != shell::Section::Trash;
     m_newEntry->setVisible(canCreate);
     const QString newName = section == shell::Section::Journal ? u"New journal entry"_s : u"New note"_s;
@@ -396,6 +436,16 @@ void EntryListPane::restyle()
     m_emptyHint->setStyleSheet(u"color: %1;"_s.arg(c.textMuted.name()));
     for (QToolButton* button : {m_newEntry, m_collapse})
         button->setIcon(featherIcon(button->property("glyph").toString(), c.textSecondary, 18));
+    // The view toggle: the current view in the accent colours.
+    for (QToolButton* button : {m_listToggle, m_calendarToggle}) {
+        QIcon icon;
+        const QString glyph = button->property("glyph").toString();
+        icon.addPixmap(featherIcon(glyph, c.textSecondary, 18).pixmap(18, 18), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(featherIcon(glyph, c.accent, 18).pixmap(18, 18), QIcon::Normal, QIcon::On);
+        button->setIcon(icon);
+        button->setStyleSheet(u"QToolButton { border: none; border-radius: 6px; padding: 3px; }"
+                              "QToolButton:checked { background: %1; }"_s.arg(c.accentLight.name()));
+    }
     for (QToolButton* button : {m_selectAll, m_cancelBulk}) {
         button->setFont(ThemeService::currentUiFont(13, 600));
         button->setStyleSheet(u"color: %1;"_s.arg(c.accent.name()));

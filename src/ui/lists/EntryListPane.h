@@ -16,9 +16,14 @@ class QLineEdit;
 class QStackedLayout;
 class QToolButton;
 
+namespace penlet::shell {
+class NavigationState;
+}
+
 namespace penlet::ui {
 
 class EntryCardDelegate;
+class JournalCalendarView;
 class EntryListModel;
 class EntryRowDelegate;
 
@@ -51,7 +56,13 @@ public:
     EntryListPane(editing::EntryPipelineContext context, QWidget* parent = nullptr);
 
     void setLocation(const shell::Location& location);
-    // The narrow layout's screens: entries as cards under a large title, no collapse button.
+    // Where the journal calendar keeps its month.
+    void setNavigationState(shell::NavigationState* navigation);
+    // The journal calendar, made when first shown; null before.
+    JournalCalendarView* calendarView() const { return m_calendar; }
+    bool showsCalendar() const;
+    // The narrow layout's screens: entries as cards under a large title, no calendar toggle and no
+    // collapse button.
     void setNarrow(bool narrow);
     bool narrow() const { return m_narrow; }
     lists::EntryListLoader& loader() { return m_loader; }
@@ -82,6 +93,7 @@ private:
     lists::ListParams paramsFor(const shell::Location& location) const;
     QString scrollKey() const;
     void onLoaderChanged();
+    void showBody();
     void onScrolled(int value);
     void restyle();
     void select(const QString& id);
@@ -121,6 +133,11 @@ private:
     QToolButton* m_cancelBulk;
     QToolButton* m_newEntry;
     QToolButton* m_collapse;
+    QToolButton* m_listToggle;
+    QToolButton* m_calendarToggle;
+    JournalCalendarView* m_calendar = nullptr;
+    shell::NavigationState* m_navigation = nullptr;
+    bool m_narrow = false;
     QWidget* m_moreSpinner;
     QLineEdit* m_rename;
     QString m_renamingId;

@@ -46,6 +46,11 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     const QRect card = r.adjusted(6, 2, -6, -2);
+    if (m_model.cardShape() && !m_model.isHighlighted(item)) {
+        painter->setPen(QPen(c.border, 1));
+        painter->setBrush(c.surface);
+        painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
     if (m_model.isHighlighted(item)) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(c.accentLight);

@@ -125,6 +125,9 @@ void OverlayScrollStyle::polish(QWidget* widget)
         return;
     bar->setAttribute(Qt::WA_Hover);
     bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Qt's own scroll-bar menu ("Scroll here", "Top", …) is not part of this interface, and would be
+    // English whatever else the window shows. Prevented rather than passed on to the view below.
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
     // Any scroll counts, wheel or not.
     connect(bar, &QScrollBar::valueChanged, &ScrollActivity::instance(), &ScrollActivity::poke,
             Qt::UniqueConnection);

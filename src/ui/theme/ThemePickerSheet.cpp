@@ -95,7 +95,7 @@ QWidget* ThemePickerSheet::section(const QString& heading, const QList<shell::Th
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* title = new QLabel(heading.toUpper(), box);
+    auto* title = new QLabel(heading, box);
     title->setFont(monoFont(11));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeService::currentColors().textMuted.name()));
     column->addWidget(title);

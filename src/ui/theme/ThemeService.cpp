@@ -4,6 +4,7 @@
 #include "core/shell/SyncedSettings.h"
 #include "ui/theme/FontLibrary.h"
 #include "ui/theme/OverlayScrollStyle.h"
+#include "ui/theme/PortalColorScheme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -31,6 +32,8 @@ ThemeService::ThemeService(PreferenceStorage& storage, QObject* parent)
     m_editorFontId = stored.editorFontId;
     m_monoFontId = stored.monoFontId;
     m_editorFontSize = stored.editorFontSize;
+    m_portal = new PortalColorScheme(this);
+    connect(m_portal, &PortalColorScheme::changed, this, [this] { m_state.setSystemDark(systemPrefersDark()); });
     m_state.setSystemDark(systemPrefersDark());
     m_state.load();
     m_colors = UiColors::from(m_state.colors());
@@ -56,7 +59,12 @@ UiColors ThemeService::currentColors()
     return UiColors::from(shell::getLightTheme({}).colors);
 }
 
-bool ThemeService::systemPrefersDark()
+bool ThemeService::systemPrefersDark() const
+{
+    return m_portal->prefersDark().value_or(paletteIsDark());
+}
+
+bool ThemeService::paletteIsDark()
 {
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
@@ -193,11 +201,19 @@ void ThemeService::paint(QWidget* window) const
     window->setFont(uiFont(14));
     // The menu bar keeps the chrome's colours readable in every theme. The style sheet goes on the
     // bar only: on the window it would make Qt restore a stale palette after a system change.
-    if (QMenuBar* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
-        bar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item:selected { background: %3; }"
-                                         " QMenu { background: %4; color: %2; border: 1px solid %5; }"
-                                         " QMenu::item:selected { background: %3; }")
-                              .arg(c.bg.name(), c.text.name(), c.accentLight.name(), c.surface.name(), c.border.name()));
+    if (QMenuBar* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString sheet =
+            QStringLiteral("QMenuBar { background: %1; color: %2; } QMenuBar::item:selected { background: %3; }"
+                           " QMenu { background: %4; color: %2; border: 1px solid %5; }"
+                           " QMenu::item:selected { background: %3; }")
+                .arg(c.bg.name(), c.text.name(), c.accentLight.name(), c.surface.name(), c.border.name());
+        // Setting a style sheet again, even the same one, repolishes the bar, and the style sheet
+        // style then restores the font the bar had before its first style sheet: the system font.
+        // So the sheet is set only when it changes, and the font is the bar's own.
+        if (bar->styleSheet() != sheet)
+            bar->setStyleSheet(sheet);
+        bar->setFont(uiFont(14));
+    }
 }
 
 } // namespace penlet::ui

@@ -15,6 +15,8 @@ class AppStore;
 
 namespace penlet::ui {
 
+class PortalColorScheme;
+
 // The theme as widgets see it: the active palette, the chosen faces, and the operating system's
 // appearance fed into the theme state while the program runs. One instance per interface;
 // widgets find it through current().
@@ -57,9 +59,12 @@ public:
     // Paints a window with the active palette and product font, and keeps it so on every change.
     void applyTo(QWidget* window);
 
-    // Whether the operating system currently shows a dark appearance. Read from the application's
-    // palette, which the interface never overrides (themes are set per window).
-    static bool systemPrefersDark();
+    // Whether the operating system currently shows a dark appearance: the desktop portal's colour
+    // scheme where it states one, else the application's palette, which the interface never
+    // overrides (themes are set per window).
+    bool systemPrefersDark() const;
+    // The palette's answer alone.
+    static bool paletteIsDark();
 
 Q_SIGNALS:
     void themeChanged();
@@ -81,6 +86,7 @@ private:
     int m_editorFontSize = shell::DEFAULT_EDITOR_FONT_SIZE;
     QList<QPointer<QWidget>> m_windows;
     QMetaObject::Connection m_settingsConnection;
+    PortalColorScheme* m_portal = nullptr;
 };
 
 } // namespace penlet::ui

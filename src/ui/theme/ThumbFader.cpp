@@ -35,7 +35,7 @@ ThumbFader* ThumbFader::of(const QWidget* bar)
 QColor ThumbFader::target() const
 {
     const ThemeService* theme = ThemeService::current();
-    const bool dark = theme ? theme->isDark() : ThemeService::systemPrefersDark();
+    const bool dark = theme ? theme->isDark() : ThemeService::paletteIsDark();
     const bool hovered = m_bar->underMouse() || m_bar->isSliderDown();
     QColor color = OverlayScrollStyle::thumbColor(dark, hovered);
     // Hidden is the same colour without alpha, so a fade never passes through black.

@@ -4,6 +4,7 @@
 #include "ui/editor/FindPanel.h"
 #include "ui/editor/SpellCheckDecorator.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 namespace penlet::ui::editor {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 using test::makeEditor;
 
@@ -53,6 +56,31 @@ TEST(EditorCaret, UpAndDownKeepTheVisualColumnAcrossRevealedMarkers)
         QTest::keyClick(h->view(), c.key);
         EXPECT_NEAR(h->view()->cursorRect().center().x(), x0, tolerance);
     }
+}
+
+// The panel's buttons and check boxes are reachable with Tab, in reading order, and a box is
+// toggled with Space; a click does not take the focus from the field.
+TEST(EditorFind, TabReachesEveryControlInReadingOrder)
+{
+    auto h = makeEditor(QStringLiteral("one needle here"));
+    h->editor->openSearch();
+    FindPanel* find = h->editor->findPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find->findField()->hasFocus(); }));
+    QStringList walked;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.append(QApplication::focusWidget()->accessibleName());
+    }
+    EXPECT_EQ(walked, (QStringList{u"next"_s, u"previous"_s, u"all"_s, u"match case"_s, u"regexp"_s, u"by word"_s,
+                                   u"close"_s, u"Replace"_s, u"replace"_s, u"replace all"_s}));
+    auto* matchCase = find->findChild<QCheckBox*>();
+    ASSERT_NE(matchCase, nullptr);
+    matchCase->setFocus();
+    QTest::keyClick(matchCase, Qt::Key_Space);
+    EXPECT_TRUE(matchCase->isChecked());
+    find->findField()->setFocus();
+    QTest::mouseClick(matchCase, Qt::LeftButton);
+    EXPECT_TRUE(find->findField()->hasFocus());
 }
 
 TEST(EditorFind, CurrentMatchIsWhiteOnTheAccent)

@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace penlet::ui {
 namespace {
@@ -80,6 +83,34 @@ TEST(ContextMenu, RightClickNearTheCornerOpensInsideAndClosesByTheRules)
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
 }
 
+TEST(ContextMenu, AnyScrollClosesItNotOnlyTheWheel)
+{
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    auto h = editor::test::makeEditor(lines.join(u'\n'));
+    QScrollBar* bar = h->view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+    const std::function<void()> scrolls[] = {
+        [&] { QTest::keyClick(bar, Qt::Key_PageDown); },                       // keyboard on the bar
+        [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); },      // a click on its track
+        [&] { bar->setSliderPosition(bar->sliderPosition() + 40); },          // dragging the thumb
+    };
+    for (size_t i = 0; i < std::size(scrolls); ++i) {
+        SCOPED_TRACE(i);
+        QApplication::sendEvent(h->viewport(), &event);
+        QPointer<ContextMenu> menu = h->editor->window()->findChild<ContextMenu*>();
+        ASSERT_TRUE(menu);
+        QTest::qWait(40); // past the frame in which the opening may still move the view
+        const int before = bar->value();
+        scrolls[i]();
+        ASSERT_NE(bar->value(), before);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 1000));
+    }
+}
+
 TEST(ContextMenu, DisabledItemsDoNothingAndPressingRunsAndCloses)
 {
     QWidget window;
@@ -100,6 +131,76 @@ TEST(ContextMenu, DisabledItemsDoNothingAndPressingRunsAndCloses)
     QTest::mouseClick(rows[0], Qt::LeftButton);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+// From the keyboard: Up/Down wrap and skip disabled items, Home/End jump, Enter runs the current
+// item; before any key nothing is current, so Enter does nothing.
+TEST(ContextMenu, KeysWalkTheEnabledItemsAndEnterRunsTheCurrentOne)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString ran;
+    const auto item = [&](const char* label, bool disabled = false) {
+        MenuItem made{QString::fromLatin1(label), QStringLiteral("x"), [&ran, label] { ran = QString::fromLatin1(label); }};
+        made.disabled = disabled;
+        return made;
+    };
+    const MenuItems items = {item("A"), item("B", true), item("C"), item("D"), item("E", true)};
+    QPointer<ContextMenu> menu = ContextMenu::popup(&window, items, window.mapToGlobal(QPoint(50, 50)));
+    EXPECT_EQ(menu->currentIndex(), -1); // opened by the mouse
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_FALSE(menu.isNull());
+
+    const struct
+    {
+        Qt::Key key;
+        int current;
+    } steps[] = {
+        {Qt::Key_Down, 0}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Down, 0}, // B and E skipped, wraps
+        {Qt::Key_Up, 3},   {Qt::Key_Home, 0}, {Qt::Key_End, 3},  {Qt::Key_Up, 2},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, step.key);
+        EXPECT_EQ(menu->currentIndex(), step.current) << step.key;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ran, QStringLiteral("C"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+}
+
+// The Menu key and Shift+F10 open the editor's menu at the caret on its first enabled item; typing does
+// not reach the text under it; Escape closes it and the editor has the focus again.
+TEST(ContextMenu, MenuKeyAndShiftF10OpenItFromTheKeyboard)
+{
+    auto h = editor::test::makeEditor(QStringLiteral("text\nmore"));
+    QWidget* window = h->editor->window();
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } openers[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.key);
+        QTest::keyClick(h->view(), opener.key, opener.modifiers);
+        QPointer<ContextMenu> menu = window->findChild<ContextMenu*>();
+        ASSERT_TRUE(menu);
+        const int first = int(std::find_if(menu->items().cbegin(), menu->items().cend(),
+                                           [](const MenuItem& i) { return !i.disabled; }) -
+                              menu->items().cbegin());
+        EXPECT_EQ(menu->currentIndex(), first);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(menu->isAncestorOf(focus));
+        EXPECT_EQ(focus->accessibleName(), menu->items()[first].label); // what a screen reader reads
+        QTest::keyClicks(focus, QStringLiteral("xy"));
+        EXPECT_EQ(h->text(), QStringLiteral("text\nmore"));
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }));
+        EXPECT_TRUE(h->view()->hasFocus());
+    }
 }
 
 // The main panel replaces its editor on an entry switch or a synced preference change, possibly

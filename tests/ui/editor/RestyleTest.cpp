@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "ui/editor/MarkdownHighlighter.h"
-#include "ui/editor/engine/MarkdownScanner.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QApplication>
 #include <QClipboard>

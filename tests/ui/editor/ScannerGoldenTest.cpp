@@ -1,7 +1,6 @@
 // Golden files: golden/<name>.md is scanned line by line and compared with golden/<name>.ref.
 // Run with PENLET_REGENERATE_GOLDEN=1 to rewrite the references after a deliberate change.
-#include "ui/editor/engine/FenceLanguages.h"
-#include "ui/editor/engine/MarkdownScanner.h"
+#include "ui/editor/MarkdownSyntax.h"
 
 #include <QDir>
 #include <QFile>

@@ -39,6 +39,7 @@ namespace {
 
 using test::await;
 using test::findByName;
+using namespace Qt::StringLiterals;
 
 const QString PASSPHRASE = QStringLiteral("Quiet-Harbour-Lantern-42");
 const QString EMAIL = QStringLiteral("newcomer@example.org");
@@ -46,7 +47,9 @@ const QString EMAIL = QStringLiteral("newcomer@example.org");
 // One start of the application over a data folder: the session and the interface in the window.
 struct AppStart
 {
-    AppStart(const test::ServerProcess& server, const QString& dataDir, MainWindow& window)
+    // `resumeAt` is what View → Reload hands the next interface: the location shown before it.
+    AppStart(const test::ServerProcess& server, const QString& dataDir, MainWindow& window,
+             const shell::Location& resumeAt = {})
     {
         shell::LaunchConfig config;
         config.databaseDir = dataDir;
@@ -54,7 +57,7 @@ struct AppStart
         config.backendUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
         config.backendKey = QString::fromStdString(server.key());
         session = std::make_unique<penlet::session::AppSession>(config);
-        app = std::make_unique<AppInterface>(window, *session, systemClock());
+        app = std::make_unique<AppInterface>(window, *session, systemClock(), resumeAt);
         QObject::connect(&app->router(), &AppRouter::locationChanged,
                          [this](const shell::Location& location) { visited.append(location.toString()); });
     }
@@ -94,6 +97,26 @@ protected:
             if (label->isVisible() && label->text() == text)
                 return true;
         return false;
+    }
+
+    // The accessible names of the widgets Tab visits from the focused one until it comes back,
+    // and the focus back where it was.
+    QStringList tabWalk()
+    {
+        QWidget* start = QApplication::focusWidget();
+        QStringList names;
+        if (!start)
+            return names;
+        names.append(start->accessibleName());
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (!now || now == start)
+                break;
+            names.append(now->accessibleName());
+        }
+        start->setFocus(Qt::OtherFocusReason);
+        return names;
     }
 
     QString textOf(const QString& name)
@@ -245,32 +268,42 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     struct Attempt
     {
         QString passphrase, confirmation, error;
+        bool byMeter; // the policy's reason already stands under the field: said once, there
     };
     const Attempt refused[] = {
-        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Please enter a master key.")},
+        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("Please enter a master key."), true},
         {QStringLiteral("short-Pass1"), QStringLiteral("short-Pass1"),
-         QStringLiteral("Master key must be at least 12 characters.")},
+         QStringLiteral("Master key must be at least 12 characters."), true},
         {QStringLiteral("alllowercaseletters"), QStringLiteral("alllowercaseletters"),
-         QStringLiteral("Mix at least three of: lowercase, UPPERCASE, digits, and symbols.")},
+         QStringLiteral("Mix at least three of: lowercase, UPPERCASE, digits, and symbols."), true},
         // Compared exactly as typed: a missing trailing space is a mismatch.
-        {PASSPHRASE + u' ', PASSPHRASE, QStringLiteral("Master keys do not match.")},
+        {PASSPHRASE + u' ', PASSPHRASE, QStringLiteral("Master keys do not match."), false},
     };
+    auto* card = findByName(&window, QStringLiteral("Continue"))->parentWidget();
+    const auto placeOf = [&] { return QRect(card->mapTo(&window, QPoint(0, 0)), card->size()); };
+    const QRect cardAt = placeOf();
     for (const Attempt& attempt : refused) {
         SCOPED_TRACE(attempt.error.toStdString());
         type(QStringLiteral("Master key"), attempt.passphrase);
         type(QStringLiteral("Confirm master key"), attempt.confirmation);
         click(QStringLiteral("Continue"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !masterKey->isBusy(); }, 20000));
-        EXPECT_EQ(textOf(QStringLiteral("Error")), attempt.error);
+        EXPECT_EQ(textOf(QStringLiteral("Error")), attempt.byMeter ? QString() : attempt.error);
         EXPECT_EQ(findByName<QLineEdit>(&window, QStringLiteral("Master key"))->text(), attempt.passphrase);
         // The meter judges as the policy does: below three segments it speaks the same reason.
         auto* meter = findByName<StrengthMeter>(&window, QStringLiteral("Master key strength"));
-        if (attempt.error.startsWith(QLatin1String("Mix"))) {
+        if (attempt.byMeter) {
             ASSERT_NE(meter, nullptr);
             EXPECT_LT(meter->strength(), 3);
             EXPECT_EQ(meter->verdictText(), attempt.error);
         }
+        // The card stays where it was whichever message shows.
+        EXPECT_EQ(placeOf(), cardAt);
     }
+    // The mismatch goes as soon as the confirmation is edited.
+    QTest::keyClick(findByName<QLineEdit>(&window, QStringLiteral("Confirm master key")), Qt::Key_Backspace);
+    EXPECT_EQ(textOf(QStringLiteral("Error")), QString());
+    EXPECT_EQ(placeOf(), cardAt);
     auto* meter = findByName<StrengthMeter>(&window, QStringLiteral("Master key strength"));
     ASSERT_NE(meter, nullptr);
 
@@ -296,6 +329,16 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
         << welcomeId.toStdString();
     ASSERT_TRUE(run->session->app.hasMasterKey());
     const QString phrase = crypto::masterKeyToRecoveryPhrase(run->session->app.masterKey()->view());
+
+    // View → Reload before the phrase is confirmed: the user stays on this screen, same phrase.
+    run.reset();
+    run = std::make_unique<AppStart>(*server, data.path(), window, atRecovery);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->location() == atRecovery.toString(); }, 10000)) << run->location().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(run->location(), atRecovery.toString());
+    EXPECT_FALSE(run->visited.contains(QStringLiteral("/journal")));
+    EXPECT_EQ(crypto::masterKeyToRecoveryPhrase(run->session->app.masterKey()->view()), phrase);
 
     auto* box = findByName<PhraseBox>(&window, QStringLiteral("Your recovery phrase"));
     ASSERT_NE(box, nullptr);
@@ -341,6 +384,17 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     EXPECT_EQ(run->app->frame().location().toString(), QStringLiteral("/notes?id=") + welcomeId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
     EXPECT_EQ(entryCount(*run->session), 1);
+
+    // View → Reload in the frame keeps the section and the open entry.
+    {
+        const shell::Location here = run->app->router().location();
+        run.reset();
+        run = std::make_unique<AppStart>(*server, data.path(), window, here);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
+        EXPECT_EQ(run->location(), QStringLiteral("/notes?id=") + welcomeId);
+        EXPECT_FALSE(run->visited.contains(QStringLiteral("/journal")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
+    }
     // Unlocked with the database open, the app syncs by itself: the welcome note reaches the server
     // (with the first run, or the periodic one when the first ran before the note was written).
     EXPECT_TRUE(QTest::qWaitFor([&] { return syncStateOf(*run->session, welcomeId) == u"synced"; }, 45000));
@@ -396,6 +450,9 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::Returning; }, 20000));
     EXPECT_TRUE(showsText(QStringLiteral("Enter your master key")));
+    // The desktop stays unlocked until sign-out: the note says so, and promises no automatic lock.
+    EXPECT_TRUE(textOf(QStringLiteral("Lock note")).contains(QLatin1String("stays unlocked")));
+    EXPECT_FALSE(textOf(QStringLiteral("Lock note")).contains(QLatin1String("automatically")));
     EXPECT_EQ(findByName(&window, QStringLiteral("Confirm master key")), nullptr);
     EXPECT_EQ(findByName(&window, QStringLiteral("Master key strength")), nullptr);
     shootEveryTheme(*run, QStringLiteral("master-key-unlock"));
@@ -439,6 +496,124 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
 }
 
 // A record written by a newer release: no way forward, only the message.
+// A first run with the keyboard alone: every screen puts the focus where typing starts, Tab goes
+// on in reading order, Return presses the focused button; F6 then walks the panes of the frame.
+TEST_F(AuthFlowTest, KeyboardOnlyFirstRun)
+{
+    const QString email = QStringLiteral("keys.only@example.org");
+    auto run = std::make_unique<AppStart>(*server, data.path(), window);
+    await(run->session->keyStore.clearMasterKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->started(); }, 20000));
+    ASSERT_NE(waitFor<WelcomeScreen>(QStringLiteral("Welcome")), nullptr);
+
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto focusedName = [&] { return focused() ? focused()->accessibleName() : QString(); };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NE(focused(), nullptr);
+        QTest::keyClick(focused(), key, modifiers);
+    };
+    const auto typeText = [&](const QString& text) {
+        ASSERT_NE(focused(), nullptr);
+        QTest::keyClicks(focused(), text);
+    };
+    const auto waitForFocusOn = [&](const QString& name, int timeoutMs = 20000) {
+        return QTest::qWaitFor([&] { return focusedName() == name; }, timeoutMs);
+    };
+
+    // Welcome: "Sign in" has the focus and Return presses it; the e-mail field then has it.
+    ASSERT_TRUE(waitForFocusOn(QStringLiteral("Sign in"))) << focusedName().toStdString();
+    EXPECT_EQ(tabWalk(), (QStringList{u"Sign in"_s, u"Create account"_s, u"Privacy"_s, u"Terms"_s}));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForFocusOn(QStringLiteral("Email"))) << focusedName().toStdString();
+    EXPECT_EQ(run->location(), QLatin1String("/(auth)/login"));
+    typeText(email);
+    EXPECT_EQ(tabWalk(), (QStringList{u"Email"_s, u"Send code"_s}));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QLatin1String("Send code"));
+    press(Qt::Key_Return); // the focused button, not only a field's Return
+    ASSERT_TRUE(waitForFocusOn(QStringLiteral("Verification code"))) << focusedName().toStdString();
+    typeText(QString::fromStdString(server->latestCode(email.toStdString())));
+    EXPECT_EQ(tabWalk(), (QStringList{u"Verification code"_s, u"Verify"_s, u"Resend code"_s,
+                                      u"Use different email"_s}));
+    press(Qt::Key_Return);
+
+    // Master key: the passphrase field, then the confirmation, then "Continue".
+    auto* masterKey = waitFor<MasterKeyScreen>(QStringLiteral("Master key"));
+    ASSERT_NE(masterKey, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return masterKey->kind() == keys::MasterKeyState::Kind::FirstTime; }, 20000));
+    ASSERT_TRUE(waitForFocusOn(QStringLiteral("Master key")));
+    EXPECT_EQ(tabWalk(), (QStringList{u"Master key"_s, u"Confirm master key"_s, u"Continue"_s}));
+    typeText(PASSPHRASE);
+    press(Qt::Key_Tab);
+    typeText(PASSPHRASE + u'!');
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !masterKey->isBusy(); }, 20000));
+    // The mismatch is said once, and the focus is back on the field it is about.
+    EXPECT_EQ(textOf(QStringLiteral("Error")), QLatin1String("Master keys do not match."));
+    EXPECT_EQ(focusedName(), QLatin1String("Confirm master key"));
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(textOf(QStringLiteral("Error")), QString());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QLatin1String("Continue"));
+    press(Qt::Key_Return);
+
+    // Recovery: reveal, walk to "I've saved it offline", then type the phrase back.
+    auto* recovery = waitFor<RecoveryScreen>(QStringLiteral("Recovery phrase"), 60000);
+    ASSERT_NE(recovery, nullptr);
+    ASSERT_TRUE(waitForFocusOn(QStringLiteral("Reveal phrase")));
+    press(Qt::Key_Return);
+    auto* box = findByName<PhraseBox>(&window, QStringLiteral("Your recovery phrase"));
+    ASSERT_NE(box, nullptr);
+    const QString phrase = box->shownText();
+    ASSERT_EQ(phrase.size(), 44);
+    EXPECT_EQ(focusedName(), QLatin1String("Recovery phrase")); // the phrase itself, to read
+    EXPECT_EQ(tabWalk(), (QStringList{u"Recovery phrase"_s, u"Copy"_s, u"Download .txt"_s,
+                                      u"I've saved it offline"_s}));
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QLatin1String("I've saved it offline"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForFocusOn(QStringLiteral("Recovery phrase")));
+    EXPECT_EQ(recovery->stage(), RecoveryScreen::Stage::Confirm);
+    typeText(phrase);
+    EXPECT_EQ(tabWalk(), (QStringList{u"Recovery phrase"_s, u"Confirm"_s, u"Back"_s}));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QLatin1String("Confirm"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->app->frame(); }, 10000));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.isDbReady(); }, 10000));
+    QTest::qWait(50); // the panes are laid out
+    // The frame: F6 goes from pane to pane in reading order and round; Shift+F6 goes back.
+    const auto paneOf = [&]() -> QString {
+        for (QWidget* w = focused(); w; w = w->parentWidget())
+            for (const char* pane : {"Navigation pane", "Entry list", "Main panel"})
+                if (w->accessibleName() == QLatin1String(pane))
+                    return QString::fromLatin1(pane);
+        return {};
+    };
+    if (!focused())
+        window.activateWindow();
+    for (int i = 0; i < 3 && paneOf() != u"Navigation pane"; ++i) {
+        if (focused())
+            press(Qt::Key_F6);
+        else
+            QTest::keyClick(&window, Qt::Key_F6);
+    }
+    ASSERT_EQ(paneOf(), QLatin1String("Navigation pane"));
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_F6);
+        visited.append(paneOf());
+    }
+    EXPECT_EQ(visited, (QStringList{u"Entry list"_s, u"Main panel"_s, u"Navigation pane"_s}));
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(paneOf(), QLatin1String("Main panel"));
+    window.grab().save(test::artifactPath(QStringLiteral("keyboard-frame.png")));
+}
+
 TEST_F(AuthFlowTest, AnUnusableKeyRecordStopsAtCannotContinue)
 {
     auto run = std::make_unique<AppStart>(*server, data.path(), window);

@@ -1,11 +1,19 @@
 #include "core/common/MemoryPreferenceStorage.h"
+#include "support/TempDir.h"
 #include "ui/auth/AuthPage.h"
 #include "ui/auth/PhraseBox.h"
 #include "ui/auth/SignInScreen.h"
 #include "ui/auth/StrengthMeter.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/theme/ThemeService.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,6 +96,9 @@ TEST(AuthWidgets, HiddenPhraseIsNotInTheWidgetTree)
         for (const QLabel* label : box.findChildren<QLabel*>())
             if (label->text().contains(phrase.left(8)))
                 return true;
+        for (const QTextEdit* text : box.findChildren<QTextEdit*>())
+            if (text->toPlainText().contains(phrase.left(8)))
+                return true;
         return false;
     };
     EXPECT_TRUE(box.shownText().isEmpty());
@@ -101,6 +112,62 @@ TEST(AuthWidgets, HiddenPhraseIsNotInTheWidgetTree)
     EXPECT_TRUE(readable());
     box.clear();
     EXPECT_FALSE(readable());
+}
+
+// Revealed, the phrase reads in groups of four over two lines, in a face that tells 0 from O and
+// l from I; the groups are spacing only, so a selection copies the exact 44 characters.
+TEST(AuthWidgets, RevealedPhraseIsGroupedButCopiesExactly)
+{
+    const QString phrase = QStringLiteral("lI1O0o8B/+Zz2d0m0O0aQp8xX3yLk0AQ9Zr1n6VYmYb=");
+    ASSERT_EQ(phrase.size(), 44);
+    PhraseBox box;
+    box.setPhrase(phrase);
+    box.resize(420, 110);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.setRevealed(true);
+    auto* text = box.findChild<QTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->font().family(), QLatin1String("JetBrains Mono"));
+    EXPECT_EQ(text->accessibleName(), QLatin1String("Recovery phrase"));
+
+    const QTextLayout* layout = text->document()->firstBlock().layout();
+    ASSERT_EQ(layout->lineCount(), 2);
+    EXPECT_EQ(layout->lineAt(0).textLength(), 24);
+    const QTextLine first = layout->lineAt(0);
+    const qreal inGroup = first.cursorToX(3) - first.cursorToX(2);
+    const qreal acrossGroups = first.cursorToX(4) - first.cursorToX(3);
+    EXPECT_GT(acrossGroups, inGroup * 1.5) << inGroup << " " << acrossGroups;
+    box.grab().save(test::artifactPath(QStringLiteral("auth-phrase-grouped.png")));
+
+    text->selectAll();
+    text->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), phrase);
+    EXPECT_EQ(box.shownText(), phrase);
+}
+
+// The save dialog starts in a folder that exists: the one asked for, else the downloads folder,
+// else home, never the folder the app was started from.
+TEST(AuthWidgets, SaveDialogStartsInAnExistingFolder)
+{
+    test::TempDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    const QString gone = home.filePath(QStringLiteral("gone"));
+    EXPECT_EQ(SaveFileDialog::initialFolder(gone), home.path());
+    EXPECT_EQ(SaveFileDialog::initialFolder(), home.path());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    EXPECT_EQ(SaveFileDialog::initialFolder(gone), home.filePath(QStringLiteral("Downloads")));
+    EXPECT_EQ(SaveFileDialog::initialFolder(home.filePath(QStringLiteral("Documents"))),
+              home.filePath(QStringLiteral("Documents")));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 } // namespace

@@ -5,15 +5,20 @@
 
 namespace penlet::test {
 
-// The visible widget under `root` with this accessible name, or nullptr.
+// The visible widget under `root` with this accessible name, or nullptr. A label has no
+// accessible name of its own (a screen reader reads its text), so a label is found by its object
+// name instead.
 template <typename T = QWidget>
 T* findByName(QWidget* root, const QString& name)
 {
-    if (root->accessibleName() == name && root->isVisible())
+    const auto named = [&](QWidget* w) {
+        return w->isVisible() && (w->accessibleName() == name || w->objectName() == name);
+    };
+    if (named(root))
         if (auto* match = qobject_cast<T*>(root))
             return match;
     for (QWidget* child : root->findChildren<QWidget*>())
-        if (child->accessibleName() == name && child->isVisible())
+        if (named(child))
             if (auto* match = qobject_cast<T*>(child))
                 return match;
     return nullptr;

@@ -138,13 +138,13 @@ TEST(GlobalInput, CtrlKTogglesSearchAnywhereEvenInATextField)
     EXPECT_FALSE(frame.searchOpen());
     EXPECT_EQ(field->text(), QLatin1String("abc"));
     QTest::qWait(0);
-    EXPECT_EQ(test::findByName(&s.window, QStringLiteral("Search notes")), nullptr);
+    EXPECT_EQ(test::findByName<QLineEdit>(&s.window, QStringLiteral("Search notes")), nullptr);
 
     // Alt+Ctrl+K is not the chord; Escape and the backdrop close the palette.
     QTest::keyClick(&s.window, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(frame.searchOpen());
     frame.setSearchOpen(true);
-    QTest::keyClick(test::findByName(&s.window, QStringLiteral("Search notes")), Qt::Key_Escape);
+    QTest::keyClick(test::findByName<QLineEdit>(&s.window, QStringLiteral("Search notes")), Qt::Key_Escape);
     EXPECT_FALSE(frame.searchOpen());
     frame.setSearchOpen(true);
     QTest::mouseClick(test::findByName(&s.window, QStringLiteral("Close search")), Qt::LeftButton, {},

@@ -1,3 +1,4 @@
+#include "core/markdown/MarkdownScanner.h"
 #include "core/store/TagText.h"
 #include "core/store/TagTree.h"
 
@@ -17,12 +18,12 @@ TEST(TagTextTest, ExtractFollowsTheGrammar)
     };
     const Case cases[] = {
         {u"##heading a#b #tag. `#code` #Work #work #a//b\n```\n#incode\n```"_s,
-         {u"a"_s, u"code"_s, u"heading"_s, u"tag"_s, u"Work"_s, u"work"_s}},
+         {u"a"_s, u"heading"_s, u"tag"_s, u"Work"_s, u"work"_s}},
         {u"# Title\n#"_s, {}},
         {u"#work/projects/2024 and #work/projects/"_s, {u"work/projects"_s, u"work/projects/2024"_s}},
         {u"#item10 #item2 #item2"_s, {u"item2"_s, u"item10"_s}},
         {u"(#x) _#y -#z #é #aé"_s, {u"a"_s, u"x"_s, u"y"_s, u"z"_s}},
-        {u"```\nunclosed #open"_s, {u"open"_s}},
+        {u"```\nunclosed #open"_s, {}},
         {u"```#a``` #b ```#c```"_s, {u"b"_s}},
         {u"#snake_case-tag/x_y"_s, {u"snake_case-tag/x_y"_s}},
     };
@@ -73,7 +74,8 @@ TEST(TagTextTest, RenameAndRemoveInsideText)
         QString result;
         QString expected;
     };
-    const QString fenced = u"```\n#a/b\n```"_s;
+    // A fence closes on a line of its own; what follows it is read again.
+    const QString fenced = u"```\n#a/b\n```\n"_s;
     const Case cases[] = {
         {"rename", rewriteTagInContent(u"#a/b #a. #ab #a-1 x#a #a"_s, u"a"_s, u"q/r"_s),
          u"#q/r/b #q/r. #ab #a-1 x#a #q/r"_s},
@@ -93,6 +95,44 @@ TEST(TagTextTest, RenameAndRemoveInsideText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.result, c.expected);
+    }
+}
+
+// The index, rename and delete read tags exactly where the editor draws them: not in fences of
+// either kind, indented code, code spans or URLs.
+TEST(TagTextTest, CodeHoldsNoTagsForIndexEditorAndRename)
+{
+    struct Case
+    {
+        QString text;
+        QStringList tags;
+        QString renamedAtoQ;
+    };
+    const Case cases[] = {
+        {u"~~~\n#a\n~~~\n#a"_s, {u"a"_s}, u"~~~\n#a\n~~~\n#q"_s},
+        {u"````md\n#a\n```\n````\n#a/b"_s, {u"a/b"_s}, u"````md\n#a\n```\n````\n#q/b"_s},
+        {u"`#a` and ``x #a y`` but #a"_s, {u"a"_s}, u"`#a` and ``x #a y`` but #q"_s},
+        {u"see https://x.org/#a or <https://x.org/#a>"_s, {}, u"see https://x.org/#a or <https://x.org/#a>"_s},
+        {u"para\n\n    #a indented code\n\n> #a quoted"_s, {u"a"_s}, u"para\n\n    #a indented code\n\n> #q quoted"_s},
+        {u"crlf #a\r\n~~~\r\n#b\r\n~~~\r\n"_s, {u"a"_s}, u"crlf #q\r\n~~~\r\n#b\r\n~~~\r\n"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(extractTags(c.text), c.tags);
+        EXPECT_EQ(rewriteTagInContent(c.text, u"a"_s, u"q"_s), c.renamedAtoQ);
+        EXPECT_EQ(removeTagFromContent(c.text, u"b"_s), c.text);
+
+        // What the editor paints as tags, line by line, is what the index holds.
+        QStringList painted;
+        markdown::LineState state;
+        for (const QString& line : c.text.split(u'\n')) {
+            const QStringView view = line.endsWith(u'\r') ? QStringView(line).chopped(1) : QStringView(line);
+            for (const auto& span : markdown::scanLine(view, state).spans)
+                if (span.kind == markdown::SpanKind::Tag && !painted.contains(view.mid(span.start + 1, span.length - 1)))
+                    painted << view.mid(span.start + 1, span.length - 1).toString();
+        }
+        painted.sort();
+        EXPECT_EQ(painted, c.tags);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "core/transfer/ParserChoice.h"
 #include "core/transfer/Parsers.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -154,6 +156,30 @@ TEST(Parsers, StandardNotesTagsFollowReferences)
     EXPECT_EQ(parseStandardNotesJson(member(u"sn.json"_s, R"({"items": 3})")).detail, u"sn_no_items"_s);
 }
 
+TEST(Parsers, HostileJsonIsRefusedBeforeItIsBuilt)
+{
+    // Each document would be a valid manifest, Day One journal and Standard Notes backup, but for
+    // 10,000 nesting levels, or 10 MB holding more values than any real export does.
+    const QByteArray valid = R"("format": "penlet-export", "entries": [{"text": "x"}],
+        "items": [{"uuid": "a", "content_type": "Note", "content": {"text": "x"}}])";
+    const QByteArray deep =
+        "{" + valid + R"(, "deep": )" + QByteArray(10000, '[') + QByteArray(10000, ']') + R"(, "files": []})";
+    const QByteArray wide = "{" + valid + R"(, "files": [)" + QByteArray("0,").repeated(5 << 20) + "0]}";
+    ASSERT_GT(wide.size(), 10 << 20);
+    for (const QByteArray& json : {deep, wide}) {
+        EXPECT_EQ(parseDayOneJson(member(u"j.json"_s, json)).detail, u"dayone_invalid_json"_s);
+        EXPECT_EQ(parseStandardNotesJson(member(u"sn.json"_s, json)).detail, u"sn_invalid_json"_s);
+        EXPECT_FALSE(findManifest({member(u"penlet-export.json"_s, json)}));
+    }
+    // The shallow, small form of the same document is read by all three.
+    const QByteArray shallow = "{" + valid + R"(, "files": []})";
+    EXPECT_EQ(parseDayOneJson(member(u"j.json"_s, shallow)).items.size(), 1);
+    EXPECT_EQ(parseStandardNotesJson(member(u"sn.json"_s, shallow)).items.size(), 1);
+    EXPECT_TRUE(findManifest({member(u"penlet-export.json"_s, shallow)}));
+    // And in an archive, a JSON file that large is skipped before any parser sees it.
+    EXPECT_EQ(chooseParser(member(u"big.json"_s, wide), std::nullopt), ParserChoice(SkipReason::TooLarge));
+}
+
 TEST(DailyNotes, NamesLikeADayAreDatedAtNoonUtc)
 {
     const QList<ArchiveMember> members = {
@@ -235,6 +261,24 @@ TEST(Parsers, HtmlPagesBecomeMarkdownNotes)
     // Nesting deeper than the parser can free safely is a parse error, not a crash.
     const QByteArray deep = QByteArray("<div>").repeated(200000);
     EXPECT_EQ(parseHtmlFile(member(u"deep.html"_s, deep)).failure, SkipReason::ParseError);
+}
+
+TEST(Parsers, PagesOfBlankLinesConvertInLinearTime)
+{
+    // A list item or a quote holding megabytes of line breaks: trimming them once took minutes.
+    const QByteArray breaks(4 << 20, '\n');
+    const QList<std::pair<QByteArray, QString>> pages = {
+        {"<ul><li><pre>" + breaks + "x</pre></li></ul>", u"    x\n    ```"_s},
+        {"<blockquote><pre>" + breaks + "x</pre></blockquote>", u"> x\n> ```"_s},
+    };
+    for (const auto& [page, ending] : pages) {
+        QElapsedTimer timer;
+        timer.start();
+        const ParseOutcome outcome = parseHtmlFile(member(u"blank.html"_s, page));
+        ASSERT_EQ(outcome.items.size(), 1);
+        EXPECT_TRUE(outcome.items[0].body.endsWith(ending)) << outcome.items[0].body.right(40).toStdString();
+        EXPECT_LT(timer.elapsed(), 30000);
+    }
 }
 
 TEST(Parsers, EnexNotesWithEvernoteElements)

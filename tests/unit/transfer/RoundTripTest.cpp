@@ -80,6 +80,22 @@ QList<Restored> byText(QList<Restored> list)
     return list;
 }
 
+// What an export and import give back: leading and trailing blanks go, and the tags are appended
+// as a line of hashtags.
+QList<Restored> afterRoundTrip(const QList<Restored>& originals)
+{
+    QList<Restored> expected;
+    for (const Restored& original : originals) {
+        Restored e = original;
+        e.text = entries::trimBlank(original.text);
+        if (!original.tags.isEmpty())
+            e.text += u"\n\n#"_s + original.tags.join(u" #"_s);
+        e.text += u'\n';
+        expected << e;
+    }
+    return expected;
+}
+
 std::map<QString, int> countsOf(const ImportResult& result)
 {
     std::map<QString, int> counts;
@@ -118,17 +134,54 @@ TEST_F(Transfer, ExportThenImportRestoresTypeDateTagsAndText)
     EXPECT_EQ(result.imported, library.size());
     EXPECT_EQ(countsOf(result), (std::map<QString, int>{{u"manifest_skipped"_s, 1}}));
 
-    // Import rules: leading and trailing blanks go, the tags are appended as a line of hashtags.
-    QList<Restored> expected;
-    for (const Restored& original : restored(db)) {
-        Restored e = original;
-        e.text = entries::trimBlank(original.text);
-        if (!original.tags.isEmpty())
-            e.text += u"\n\n#"_s + original.tags.join(u" #"_s);
-        e.text += u'\n';
-        expected << e;
+    EXPECT_EQ(byText(restored(target)), byText(afterRoundTrip(restored(db))));
+}
+
+TEST_F(Transfer, AGeneratedLibraryOfAThousandEntriesSurvivesTheRoundTrip)
+{
+    // Every kind of entry that has tripped a serialiser, many times over, so that paths collide and
+    // the archive holds more than a handful of members.
+    const QDateTime start = QDateTime::fromString(u"2023-12-31T23:30:00.000Z"_s, Qt::ISODateWithMs);
+    for (int i = 0; i < 1000; ++i) {
+        const QString n = QString::number(i);
+        switch (i % 8) {
+        case 0:
+            addEntry(u"journal"_s, toIsoTimestamp(start.addSecs(i * 3600)),
+                     u"# Day "_s + n + u"\n#work/alpha #t"_s + QString::number(i % 13));
+            break;
+        case 1:
+            addEntry(u"journal"_s, std::nullopt, u"Undated "_s + n + u" #solo"_s);
+            break;
+        case 2:
+            addEntry(u"note"_s, std::nullopt,
+                     u"# Ünïcödé 日本 😀 "_s + n + u"\nnaïve café\u00a0\u2028 #café"_s);
+            break;
+        case 3:
+            addEntry(u"note"_s, std::nullopt, u"# Windows\r\nline "_s + n + u"\r\n#crlf\r\n"_s,
+                     u"st\"ar\\"_s);
+            break;
+        case 4:
+            addEntry(u"note"_s, std::nullopt,
+                     u"---\ntitle: \"fake: "_s + n + u"\"\ntags: [x]\n---\nafter a rule #work"_s);
+            break;
+        case 5:
+            addEntry(u"note"_s, std::nullopt, u"```\n#fenced "_s + n + u"\n```\n\t tab-led\n"_s, u"\\"_s);
+            break;
+        case 6:
+            addEntry(u"journal"_s, toIsoTimestamp(start.addDays(i)), u"  \n  indented "_s + n + u"\n"_s);
+            break;
+        default:
+            addEntry(u"note"_s, std::nullopt, u"# Same\n"_s + n);
+        }
     }
-    EXPECT_EQ(byText(restored(target)), byText(expected));
+    const ExportArchive archive = buildExportZip(readExportSource(db), key, clock.now(), pool);
+    const PreparedImport prepared = prepareImport(archive.bytes);
+    ASSERT_TRUE(prepared.manifest);
+    EXPECT_EQ(prepared.manifest->count, 1000);
+    const ImportResult result = importInto(prepared);
+    EXPECT_EQ(result.imported, 1000);
+    EXPECT_EQ(countsOf(result), (std::map<QString, int>{{u"manifest_skipped"_s, 1}}));
+    EXPECT_EQ(byText(restored(target)), byText(afterRoundTrip(restored(db))));
 }
 
 TEST_F(Transfer, ForeignFilesGetFolderTagsAndDailyNotesFollowTheChoice)

@@ -88,7 +88,7 @@ QByteArray buildZip(const QList<RawMember>& members)
                 : static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(m.data.constData()),
                                              static_cast<uInt>(m.data.size())));
         const quint16 method = m.method ? m.method : (m.deflate ? 8 : 0);
-        const quint16 flags = m.encrypted ? 1 : 0;
+        const quint16 flags = (m.encrypted ? 1 : 0) | (m.utf8Flag ? 0x800 : 0);
         const quint32 size = m.declaredSize.value_or(static_cast<quint32>(m.data.size()));
         const auto offset = static_cast<quint32>(out.size());
         put32(out, 0x04034b50);

@@ -13,9 +13,10 @@ struct RawMember
 {
     RawMember(QByteArray name_, QByteArray data_, bool deflate_ = true,
               std::optional<quint32> declaredSize_ = {}, quint16 method_ = 0, bool encrypted_ = false,
-              QByteArray precompressed_ = {}, quint32 crc_ = 0)
+              QByteArray precompressed_ = {}, quint32 crc_ = 0, bool utf8Flag_ = false)
         : name(std::move(name_)), data(std::move(data_)), deflate(deflate_), declaredSize(declaredSize_),
-          method(method_), encrypted(encrypted_), precompressed(std::move(precompressed_)), crc(crc_)
+          method(method_), encrypted(encrypted_), precompressed(std::move(precompressed_)), crc(crc_),
+          utf8Flag(utf8Flag_)
     {
     }
 
@@ -27,6 +28,7 @@ struct RawMember
     bool encrypted = false;
     QByteArray precompressed; // when set: the deflated payload, written as it is, with `crc`
     quint32 crc;
+    bool utf8Flag = false; // general purpose bit 11: the name claims to be UTF-8
 };
 
 QByteArray buildZip(const QList<RawMember>& members);

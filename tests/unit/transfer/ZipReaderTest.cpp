@@ -83,6 +83,17 @@ TEST(ZipReader, LeavesOutFoldersSystemFilesAndUnsafeNamesWithoutATrace)
     EXPECT_EQ(pathsOf(readZipBytes(buildZip(raw))), expected);
 }
 
+TEST(ZipReader, NamesThatAreNotUtf8)
+{
+    // Without the UTF-8 flag a name is read as code page 437, as old archivers wrote it.
+    EXPECT_EQ(pathsOf(readZipBytes(buildZip({{"bad\xff\xfe.md", "x"}}))),
+              QStringList{u"bad\u00a0\u25a0.md"_s});
+    // A name that claims to be UTF-8 and is not makes the archive unreadable: refused, with a reason.
+    RawMember lying("bad\xff\xfe.md", "x");
+    lying.utf8Flag = true;
+    EXPECT_FALSE(failureOf(buildZip({{"ok.md", "x"}, lying})).isEmpty());
+}
+
 TEST(ZipReader, MemberLimitIsEnforcedWhileInflating)
 {
     QElapsedTimer timer;

@@ -1,0 +1,254 @@
+#include "ui/navigation/TagRenameDialog.h"
+
+#include "core/common/Error.h"
+#include "core/store/TagText.h"
+#include "ui/auth/BusyButton.h"
+#include "ui/theme/ThemeService.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace penlet::ui {
+
+namespace {
+constexpr int CARD_MAX_WIDTH = 420;
+}
+
+QString TagRenameDialog::countLine(qint64 entryCount)
+{
+    if (entryCount == 0)
+        return u"No notes are currently using this tag."_s;
+    return u"Updates %1 %2."_s.arg(entryCount).arg(entryCount == 1 ? u"note"_s : u"notes"_s);
+}
+
+TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit)
+{
+    auto* dialog = new TagRenameDialog(window, initialName, entryCount, std::move(submit));
+    dialog->show();
+    dialog->raise();
+    dialog->animateIn();
+    // Focused on the next frame, with the whole name selected for typing over.
+    QPointer<TagRenameDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard] {
+        if (!guard)
+            return;
+        guard->m_field->setFocus(Qt::OtherFocusReason);
+        guard->m_field->selectAll();
+    });
+    return dialog;
+}
+
+TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit)
+    : QWidget(window)
+    , m_initialName(initialName)
+    , m_submit(std::move(submit))
+    , m_card(new QWidget(this))
+    , m_title(new QLabel(u"Rename tag"_s, m_card))
+    , m_count(new QLabel(countLine(entryCount), m_card))
+    , m_field(new QLineEdit(initialName, m_card))
+    , m_error(new QLabel(m_card))
+    , m_cancel(new BusyButton(u"Cancel"_s, BusyButton::Kind::Secondary, m_card))
+    , m_save(new BusyButton(u"Save"_s, BusyButton::Kind::Primary, m_card))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleName(u"Close dialog"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+
+    m_card->setObjectName(u"tagRenameCard"_s);
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(8);
+
+    m_title->setFont(ThemeService::currentUiFont(17, 600));
+    column->addWidget(m_title);
+    m_count->setFont(ThemeService::currentUiFont(13));
+    m_count->setWordWrap(true);
+    column->addWidget(m_count);
+    column->addSpacing(4);
+
+    m_field->setAccessibleName(u"New tag name"_s);
+    m_field->setPlaceholderText(u"new-tag-name"_s);
+    m_field->setFont(ThemeService::currentUiFont(14));
+    m_field->setMinimumHeight(38);
+    column->addWidget(m_field);
+    m_error->setFont(ThemeService::currentUiFont(12));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    column->addSpacing(6);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    for (BusyButton* button : {m_cancel, m_save}) {
+        button->setMinimumHeight(36);
+        button->setFixedHeight(36);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setFont(ThemeService::currentUiFont(14, 500));
+        button->setFixedWidth(button->sizeHint().width());
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this] { showError({}); });
+    connect(m_field, &QLineEdit::returnPressed, this, &TagRenameDialog::submit);
+    connect(m_cancel, &QPushButton::clicked, this, &TagRenameDialog::closeDialog);
+    connect(m_save, &QPushButton::clicked, this, &TagRenameDialog::submit);
+    if (ThemeService* theme = ThemeService::current())
+        connect(theme, &ThemeService::themeChanged, this, &TagRenameDialog::restyle);
+    restyle();
+    placeCard();
+}
+
+void TagRenameDialog::restyle()
+{
+    const UiColors c = ThemeService::currentColors();
+    m_card->setStyleSheet(u"#tagRenameCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+        c.surface.name(), c.border.name()));
+    m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+    m_count->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
+    m_field->setStyleSheet(
+        u"QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 0 10px; }"
+        "QLineEdit:focus { border-color: %4; }"_s.arg(c.text.name(), c.bg.name(), c.border.name(), c.accent.name()));
+    m_error->setStyleSheet(u"color: %1;"_s.arg(c.destructive.name()));
+}
+
+QString TagRenameDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void TagRenameDialog::showError(const QString& message)
+{
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+    placeCard();
+}
+
+void TagRenameDialog::submit()
+{
+    if (m_saving)
+        return;
+    const QString name = m_field->text().trimmed();
+    if (name == m_initialName) {
+        closeDialog();
+        return;
+    }
+    const store::TagNameCheck check = store::validateTagName(name);
+    if (!check.ok) {
+        showError(check.reason.value_or(QString()));
+        return;
+    }
+    save(name);
+}
+
+QCoro::Task<void> TagRenameDialog::save(QString name)
+{
+    QPointer<TagRenameDialog> self(this);
+    setSaving(true);
+    try {
+        auto saving = m_submit(name);
+        co_await saving;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        setSaving(false);
+        showError(errorMessage(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setSaving(false);
+    closeDialog();
+}
+
+void TagRenameDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_field->setReadOnly(saving);
+    m_cancel->setEnabled(!saving);
+    m_save->setEnabled(!saving);
+    m_save->setBusy(saving);
+}
+
+void TagRenameDialog::closeDialog()
+{
+    if (m_saving)
+        return;
+    Q_EMIT closed();
+    close();
+}
+
+void TagRenameDialog::placeCard()
+{
+    const int width = std::min(CARD_MAX_WIDTH, this->width() - 32);
+    m_card->setFixedWidth(width);
+    const int height = m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+void TagRenameDialog::animateIn()
+{
+    // Fades in over 160 ms while the card springs from 0.96 to full size.
+    auto* effect = new QGraphicsOpacityEffect(m_card);
+    m_card->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(160);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QAbstractAnimation::finished, m_card, [card = m_card] { card->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    const QRect end = m_card->geometry();
+    const QSize small(qRound(end.width() * 0.96), qRound(end.height() * 0.96));
+    auto* grow = new QPropertyAnimation(m_card, "geometry", this);
+    grow->setDuration(260);
+    grow->setEasingCurve(QEasingCurve::OutBack);
+    grow->setStartValue(QRect(end.center() - QPoint(small.width() / 2, small.height() / 2), small));
+    grow->setEndValue(end);
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TagRenameDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 102));
+}
+
+void TagRenameDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_card->geometry().contains(event->position().toPoint()))
+        closeDialog();
+}
+
+void TagRenameDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closeDialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TagRenameDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placeCard();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace penlet::ui
