@@ -136,7 +136,6 @@ private:
     QToolButton* m_calendarToggle;
     JournalCalendarView* m_calendar = nullptr;
     shell::NavigationState* m_navigation = nullptr;
-    bool m_narrow = false;
     QWidget* m_moreSpinner;
     QLineEdit* m_rename;
     QString m_renamingId;
