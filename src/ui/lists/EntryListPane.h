@@ -120,6 +120,7 @@ private:
     EntryListModel* m_model;
     EntryRowDelegate* m_delegate;
     EntryCardDelegate* m_cardDelegate = nullptr;
+    bool m_narrow = false;
     EntryListView* m_view;
     QStackedLayout* m_body;
     QWidget* m_spinnerPage;
