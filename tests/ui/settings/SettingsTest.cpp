@@ -10,6 +10,7 @@
 #include "ui/editor/EditorView.h"
 #include "ui/editor/ReactiveEditor.h"
 #include "ui/entry/MainPanel.h"
+#include "ui/journal/JournalDocHeader.h"
 #include "ui/frame/LinkOpener.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
@@ -204,7 +205,7 @@ TEST_F(SettingsTest, ChangesShowInTheListTheDatePillAndTheEditor)
     press(u"A \u2192 Z"_s);
     EXPECT_EQ(titles(), (QStringList{u"apple"_s, u"banana"_s, u"cherry"_s}));
 
-    auto* dateLabel = findByName<QLabel>(&panel, u"Entry date"_s);
+    JournalDocHeader* dateLabel = panel.dateHeader(); // the date pill
     ASSERT_TRUE(dateLabel);
     EXPECT_EQ(dateLabel->text(), entries::formatEntryDateTime(date, u"verbose-12h"));
     press(u"Date format: ISO"_s);
