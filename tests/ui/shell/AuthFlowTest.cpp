@@ -473,8 +473,10 @@ TEST_F(AuthFlowTest, NewcomerSetsUpThenRestartsLockedUnlockedAndSignsOut)
     ASSERT_NE(signOut, nullptr);
     ASSERT_TRUE(signOut->isEnabled());
     signOut->trigger();
+    auto* cancel = waitFor<QPushButton>(QStringLiteral("Cancel"));
     click(QStringLiteral("Cancel"));
-    QTest::qWait(50);
+    // The question fades out before it answers; the next one comes after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel && !cancel->isVisible(); }, 10000));
     EXPECT_TRUE(run->session->app.isAuthenticated());
     signOut->trigger();
     click(QStringLiteral("Sign out"));
