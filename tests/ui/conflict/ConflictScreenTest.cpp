@@ -164,7 +164,7 @@ TEST_F(ConflictScreenTest, EachResolutionReachesTheServerAndTheOtherDevice)
         // The editor comes back with the chosen text, the indicator clears and the undo is offered.
         ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
         EXPECT_EQ(run->panel()->pipeline().content(), QString::fromUtf8(c.result));
-        EXPECT_EQ(run->session->app.conflictCount(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.conflictCount() == 0; }, 10000));
         EXPECT_NE(run->session->app.syncStatus(), u"conflict"_s);
         ASSERT_TRUE(run->panel()->conflictUndoBar()->pending());
         EXPECT_EQ(run->panel()->conflictUndoBar()->pending()->message, QString::fromUtf8(c.message));
@@ -210,14 +210,15 @@ TEST_F(ConflictScreenTest, ChoosingAfterHandEditsAsksAndUndoPutsTheConflictBack)
     // "Keep mine", then "Undo" within the six seconds: the conflict is back as it was.
     press(resolver, u"Keep mine"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->editor() != nullptr; }, 10000));
-    EXPECT_EQ(run->session->app.conflictCount(), 0);
+    // The count is taken again after the write: it may come a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.conflictCount() == 0; }, 10000));
     ConflictUndoBar* bar = run->panel()->conflictUndoBar();
     ASSERT_TRUE(bar->isVisible());
     QTest::mouseClick(named<QPushButton>(bar, u"Undo"_s), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return resolver->isVisible(); }, 10000));
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(run->syncStatus(id), u"conflict"_s);
-    EXPECT_EQ(run->session->app.conflictCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->session->app.conflictCount() == 1; }, 10000));
     EXPECT_EQ(run->body(id), u"x\ny\n"_s);
     EXPECT_EQ(resolver->merge().conflictCount(), 1);
 }
