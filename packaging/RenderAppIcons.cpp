@@ -54,8 +54,9 @@ int main(int argc, char* argv[])
         const QString folder = size == QLatin1String("scalable") ? size : QString(size + u'x' + size);
         const QString dir = out.filePath(folder + QStringLiteral("/apps"));
         QDir().mkpath(dir);
-        const bool ok = size == QLatin1String("scalable") ? renderSvg(QDir(dir).filePath(name + QStringLiteral(".svg")))
-                                                          : renderPng(QDir(dir).filePath(name + QStringLiteral(".png")), size.toInt());
+        const bool ok = size == QLatin1String("scalable")
+                            ? renderSvg(QDir(dir).filePath(name + QStringLiteral(".svg")))
+                            : renderPng(QDir(dir).filePath(name + QStringLiteral(".png")), size.toInt());
         if (!ok) {
             std::fprintf(stderr, "penlet-render-icons: cannot write the %s icon\n", qPrintable(folder));
             return 1;

@@ -9,12 +9,12 @@
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
 #include "core/common/Clock.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/common/Timers.h"
 #include "core/crypto/Envelope.h"
 #include "core/crypto/MasterKey.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/Location.h"
-#include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/EntrySave.h"
@@ -74,7 +74,8 @@ std::pair<QString, QString> makeVersions(int blocks)
     const int lines = 13000;
     const int stride = lines / blocks;
     for (int i = 0; i < lines; ++i) {
-        const QString line = u"Line %1 of a long note, written as ordinary prose with a #tag and **bold** words."_s.arg(i);
+        const QString line =
+            u"Line %1 of a long note, written as ordinary prose with a #tag and **bold** words."_s.arg(i);
         if (i % stride == stride / 2 && i / stride < blocks) {
             mine << line + u" (edited here)"_s;
             theirs << line + u" (edited there)"_s << u"and a line added there"_s;
@@ -113,7 +114,9 @@ int main(int argc, char* argv[])
     store.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
     std::optional<bridge::DatabaseHandle> db;
     {
-        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> { db = co_await task; };
+        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> {
+            db = co_await task;
+        };
         auto g = grab(localDb.getDb());
         spin([&] { return db.has_value(); });
     }
@@ -128,7 +131,8 @@ int main(int argc, char* argv[])
             const auto entry = store::createEntry(c, systemClock(), std::nullopt, u"note"_s, key);
             store::saveEntryBody(c, systemClock(), entry.id, mine, key);
             const crypto::EncryptedEnvelope remote = crypto::encrypt(theirs, key);
-            store::markEntryConflict(c, entry.id, {remote.ciphertext, remote.nonce, u"2026-01-01T00:00:00.000Z"_s});
+            store::markEntryConflict(c, entry.id,
+                                     {remote.ciphertext, remote.nonce, u"2026-01-01T00:00:00.000Z"_s});
             out << entry.id;
         }
         return out;
@@ -140,7 +144,8 @@ int main(int argc, char* argv[])
     window.resize(1280, 800);
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(0, 0, 0, 0);
-    const editing::EntryPipelineContext context{localDb, store, observers, changes, systemClock(), systemTimers()};
+    const editing::EntryPipelineContext context{localDb, store,         observers,
+                                                changes, systemClock(), systemTimers()};
     auto* panel = new ui::MainPanel(context, &window);
     row->addWidget(panel, 1);
     window.show();
@@ -154,7 +159,9 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         panel->setLocation(shell::Location::parse(u"/notes?id="_s + id));
-        spin([&] { return resolver->isVisible() && resolver->isReady() && resolver->merge().entryId() == id; });
+        spin([&] {
+            return resolver->isVisible() && resolver->isReady() && resolver->merge().entryId() == id;
+        });
         window.repaint();
         open = std::min(open, msSince(t));
     }

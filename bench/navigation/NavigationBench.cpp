@@ -122,7 +122,9 @@ int main(int argc, char* argv[])
     app.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
     std::optional<bridge::DatabaseHandle> handle;
     {
-        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> { handle = co_await task; };
+        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> {
+            handle = co_await task;
+        };
         auto g = grab(localDb.getDb());
         spin([&] { return handle.has_value(); });
     }
@@ -147,7 +149,8 @@ int main(int argc, char* argv[])
                 filler += u"Ordinary prose about the project, with **bold** and `code`. "_s;
             for (int i = 0; i < 1000; ++i) {
                 const auto entry = store::createEntry(c, clock, std::nullopt, u"note"_s, key);
-                store::saveEntryBody(c, clock, entry.id, u"# Note %1\n\n#project/alpha\n\n"_s.arg(i) + filler, key);
+                store::saveEntryBody(c, clock, entry.id, u"# Note %1\n\n#project/alpha\n\n"_s.arg(i) + filler,
+                                     key);
             }
             return 0;
         });
@@ -159,7 +162,8 @@ int main(int argc, char* argv[])
     window.resize(1100, 760);
     auto* pane = new ui::NavigationPane(&window);
     pane->setGeometry(0, 0, 260, 760);
-    pane->bind(editing::EntryPipelineContext{localDb, app, observers, changes, systemClock(), systemTimers()});
+    pane->bind(
+        editing::EntryPipelineContext{localDb, app, observers, changes, systemClock(), systemTimers()});
     window.show();
     tags::TagIndex* index = pane->tagIndex();
     spin([&] { return !index->loading(); });
@@ -192,8 +196,9 @@ int main(int argc, char* argv[])
         paintMs << double(p.nsecsElapsed()) / 1e6;
         treeMs << double(t.nsecsElapsed()) / 1e6;
     }
-    std::printf("  2,000 tags in five levels, read + built + sorted + painted (all %lld rows open): %.1f ms\n",
-                qlonglong(tree->visiblePaths().size()), median(treeMs));
+    std::printf(
+        "  2,000 tags in five levels, read + built + sorted + painted (all %lld rows open): %.1f ms\n",
+        qlonglong(tree->visiblePaths().size()), median(treeMs));
     std::printf("    of which laying out and painting the tree: %.1f ms\n", median(paintMs));
 
     // Rename: "Save" pressed in the dialog until the toast, alternating names.

@@ -124,5 +124,7 @@ int main(int argc, char** argv)
         << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
         << idle.pushed << ", pulled " << idle.pulled << ")\n";
     out.flush();
-    return pushed.pushed == entries && pulled.pulled == entries && fetched.ok() && fetchedCount == entries ? 0 : 1;
+    return pushed.pushed == entries && pulled.pulled == entries && fetched.ok() && fetchedCount == entries
+               ? 0
+               : 1;
 }

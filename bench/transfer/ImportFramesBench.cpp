@@ -4,9 +4,9 @@
 // percentile and how many gaps exceeded 50 ms.
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/crypto/MasterKey.h"
 #include "core/shell/AppStore.h"
-#include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
 #include "ExportedLibrary.h"

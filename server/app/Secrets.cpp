@@ -36,7 +36,8 @@ void writeNewFile(const std::string& path, const std::string& content, mode_t mo
     if (fd < 0)
         throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
     const std::string data = content + "\n";
-    const bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) && ::fsync(fd) == 0;
+    const bool ok =
+        ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok)
         throw std::runtime_error("cannot write " + path);
@@ -53,7 +54,8 @@ std::string newPublishableKey()
     return "sb_publishable_" + crypto::randomAlphanumeric(31);
 }
 
-Secrets secretsFrom(const std::string& signingHex, const std::string& publishableKey, const std::string& where)
+Secrets secretsFrom(const std::string& signingHex, const std::string& publishableKey,
+                    const std::string& where)
 {
     if (signingHex.size() < 32)
         throw std::runtime_error(where + " is too short to be a signing secret");
@@ -80,8 +82,8 @@ std::string sharedSetting(Database& db, const std::string& name, const std::stri
 Secrets loadOrCreateSharedSecrets(Database& db, const std::string& dataDir, const std::string& configuredKey)
 {
     std::string fromFile;
-    const std::string signing =
-        sharedSetting(db, "jwt_secret", readFile(dataDir + "/jwt_secret", fromFile) ? fromFile : newSigningSecret());
+    const std::string signing = sharedSetting(
+        db, "jwt_secret", readFile(dataDir + "/jwt_secret", fromFile) ? fromFile : newSigningSecret());
     std::string publishable = configuredKey;
     if (publishable.empty()) {
         fromFile.clear();
@@ -101,7 +103,9 @@ Secrets loadOrCreateSecrets(const std::string& dataDir, const std::string& confi
         hex = newSigningSecret();
         writeNewFile(secretPath, hex, 0600);
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(secretPath.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
         ::chmod(secretPath.c_str(), 0600);
 

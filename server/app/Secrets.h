@@ -5,7 +5,8 @@ namespace penlet::server {
 
 class Database;
 
-struct Secrets {
+struct Secrets
+{
     std::string jwtSecret;      // raw bytes; HS256 signing key
     std::string codeKey;        // raw bytes; keys the hashes of stored sign-in codes
     std::string publishableKey; // public client key

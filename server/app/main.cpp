@@ -104,9 +104,9 @@ int run(const Config& config)
     // Servers sharing a PostgreSQL database share the rate limits and realtime too.
     std::unique_ptr<auth::SharedRateBuckets> sharedBuckets =
         shared ? std::make_unique<auth::SharedRateBuckets>(db) : nullptr;
-    auth::AuthHandler authHandler(config, secrets, store, identity, *mailer, mailPool,
-                                  [&hub](const std::string& userId) { hub.sessionsEnded(userId); },
-                                  sharedBuckets.get());
+    auth::AuthHandler authHandler(
+        config, secrets, store, identity, *mailer, mailPool,
+        [&hub](const std::string& userId) { hub.sessionsEnded(userId); }, sharedBuckets.get());
     rest::RestHandler restHandler(db, identity, hub);
     Router router(identity, authHandler, restHandler, config.dev);
     {

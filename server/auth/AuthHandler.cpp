@@ -84,13 +84,12 @@ AuthHandler::AuthHandler(const Config& config, const Secrets& secrets, AuthStore
                          const Identity& identity, Mailer& mailer, boost::asio::thread_pool& pool,
                          SessionsEnded sessionsEnded, SharedRateBuckets* sharedBuckets)
     : m_config(config), m_secrets(secrets), m_store(store), m_identity(identity), m_mailer(mailer),
-      m_pool(pool),
-      m_otpLimiter(config.otpRateLimit, std::chrono::seconds(300), burstFor(config.otpRateLimit), sharedBuckets,
-                   "otp"),
+      m_pool(pool), m_otpLimiter(config.otpRateLimit, std::chrono::seconds(300),
+                                 burstFor(config.otpRateLimit), sharedBuckets, "otp"),
       m_verifyLimiter(config.verifyRateLimit, std::chrono::seconds(300), burstFor(config.verifyRateLimit),
                       sharedBuckets, "verify"),
-      m_tokenLimiter(config.tokenRateLimit, std::chrono::seconds(300), burstFor(config.tokenRateLimit), sharedBuckets,
-                     "token"),
+      m_tokenLimiter(config.tokenRateLimit, std::chrono::seconds(300), burstFor(config.tokenRateLimit),
+                     sharedBuckets, "token"),
       m_sessionsEnded(std::move(sessionsEnded))
 {
 }

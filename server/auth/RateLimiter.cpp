@@ -9,8 +9,8 @@ namespace penlet::server::auth {
 
 RateLimiter::RateLimiter(double limit, std::chrono::seconds window, double burst, SharedRateBuckets* shared,
                          std::string scope)
-    : m_shared(shared), m_scope(std::move(scope)), m_ratePerSecond(limit / static_cast<double>(window.count())),
-      m_burst(burst)
+    : m_shared(shared), m_scope(std::move(scope)),
+      m_ratePerSecond(limit / static_cast<double>(window.count())), m_burst(burst)
 {
 }
 

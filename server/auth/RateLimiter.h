@@ -9,7 +9,8 @@ class SharedRateBuckets;
 
 // Token buckets per key (client address): `limit` requests per `window`, at most `burst` at once.
 // Kept in memory, or in `shared` (under `scope`) when several servers share one database.
-class RateLimiter {
+class RateLimiter
+{
 public:
     RateLimiter(double limit, std::chrono::seconds window, double burst, SharedRateBuckets* shared = nullptr,
                 std::string scope = {});
@@ -18,7 +19,8 @@ public:
 private:
     SharedRateBuckets* m_shared;
     std::string m_scope;
-    struct Bucket {
+    struct Bucket
+    {
         double tokens;
         std::chrono::steady_clock::time_point updated;
     };

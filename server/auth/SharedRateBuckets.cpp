@@ -21,7 +21,8 @@ std::string number(double value)
 
 SharedRateBuckets::SharedRateBuckets(Database& db) : m_db(db) {}
 
-bool SharedRateBuckets::take(const std::string& bucket, double ratePerSecond, double burst, std::int64_t nowMillis)
+bool SharedRateBuckets::take(const std::string& bucket, double ratePerSecond, double burst,
+                             std::int64_t nowMillis)
 {
     if (++m_takes % takesBetweenSweeps == 0)
         m_db.prepare("DELETE FROM auth_rate_buckets WHERE updated_ms < CAST(?1 AS BIGINT)")
