@@ -121,6 +121,10 @@ class Campaign:
         """A push of many new entries and a few edits, device A killed mid-sync."""
         self.expected.update(self.import_bodies(self.a, self.new_bodies("push", self.sizes["push"], loop)))
         edited = self.edit_some(loop)
+        # One journal entry through `create`: exit 0 and the printed id acknowledge it.
+        day = time.strftime("%Y-%m-%d", time.gmtime(1577880000 + loop * 86400))
+        body = "# journal-%d\nthe day's entry\n" % loop
+        self.expected[self.a.must(["create", "journal", "--date", day], body).out.strip()] = body
         if window is None:
             run = self.a.must(["sync"])
         else:
@@ -144,9 +148,10 @@ class Campaign:
             syncing = self.a.start(["sync"])
             started = time.monotonic()
             time.sleep(self.delay(window))
+            mid_run = syncing.poll() is None
             self.server.crash()
             out, err = syncing.communicate(timeout=600)
-            run = Result(syncing.returncode, out, err, killed=True, seconds=time.monotonic() - started)
+            run = Result(syncing.returncode, out, err, killed=mid_run, seconds=time.monotonic() - started)
         integrity(self.server.database)
         self.server.start()
         self.a.must(["sync"])
