@@ -23,6 +23,7 @@ import time
 import uuid
 import zipfile
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checks import (Fault, acknowledged_present, converged, counts, integrity, listed,  # noqa: E402
                     server_rows, titles_unique)
@@ -36,6 +37,29 @@ TYPIST_WINDOW = 4.0
 # Sizes of the work each point interrupts: the long form's, and the short form's run in CI.
 LONG = {"push": 500, "server": 500, "pull": 5000, "rename": 1000, "migration": 5000}
 SHORT = {"push": 40, "server": 40, "pull": 300, "rename": 200, "migration": 1000}
+
+
+def count_rows(path):
+    """Rows in a device's entries table (none before its layout exists)."""
+    conn = sqlite3.connect(path, timeout=30)
+    try:
+        return conn.execute("SELECT COUNT(*) FROM entries").fetchone()[0]
+    except sqlite3.OperationalError:
+        return 0
+    finally:
+        conn.close()
+
+
+def migration_state(path):
+    """"untouched", "under way" (started, its version not yet stored) or "done"."""
+    conn = sqlite3.connect(path, timeout=30)
+    try:
+        if not conn.execute("SELECT 1 FROM sqlite_master WHERE name = '_meta'").fetchone():
+            return "untouched"
+        done = conn.execute("SELECT 1 FROM _meta WHERE key = 'schema_version'").fetchone()
+        return "done" if done else "under way"
+    finally:
+        conn.close()
 
 
 class Campaign:
@@ -85,10 +109,16 @@ class Campaign:
     def delay(self, window):
         return self.rng.uniform(0.02, 1.0) * window
 
-    def count(self, point, killed):
-        entry = self.tally.setdefault(point, {"loops": 0, "killed": 0, "finished": 0})
+    def count(self, point, run):
+        entry = self.tally.setdefault(point, {"loops": 0, "killed": 0, "finished": 0, "mid": 0})
         entry["loops"] += 1
-        entry["killed" if killed else "finished"] += 1
+        entry["killed" if run.killed else "finished"] += 1
+        entry["mid"] += run.mid_work
+
+    def landed(self, ids):
+        """How many of these entries the server's file holds."""
+        rows = server_rows(self.server.database)
+        return sum(1 for i in ids if i in rows)
 
     def expect_synced(self, device, where):
         c = counts(device)
@@ -119,17 +149,19 @@ class Campaign:
 
     def push(self, loop, window):
         """A push of many new entries and a few edits, device A killed mid-sync."""
-        self.expected.update(self.import_bodies(self.a, self.new_bodies("push", self.sizes["push"], loop)))
-        edited = self.edit_some(loop)
+        fresh = self.import_bodies(self.a, self.new_bodies("push", self.sizes["push"], loop))
         # One journal entry through `create`: exit 0 and the printed id acknowledge it.
         day = time.strftime("%Y-%m-%d", time.gmtime(1577880000 + loop * 86400))
         body = "# journal-%d\nthe day's entry\n" % loop
-        self.expected[self.a.must(["create", "journal", "--date", day], body).out.strip()] = body
+        fresh[self.a.must(["create", "journal", "--date", day], body).out.strip()] = body
+        self.expected.update(fresh)
+        edited = self.edit_some(loop)
         if window is None:
             run = self.a.must(["sync"])
         else:
             run = self.a.run_killed(["sync"], self.delay(window))
         integrity(self.a.database)
+        run.mid_work = 0 < self.landed(fresh) < len(fresh)
         self.a.must(["sync"])
         where = "push loop %d" % loop
         self.expect_on_server(where)
@@ -139,7 +171,8 @@ class Campaign:
 
     def server_crash(self, loop, window):
         """The server SIGKILLed while device A pushes to it, then restarted on the same file and port."""
-        self.expected.update(self.import_bodies(self.a, self.new_bodies("srv", self.sizes["server"], loop)))
+        fresh = self.import_bodies(self.a, self.new_bodies("srv", self.sizes["server"], loop))
+        self.expected.update(fresh)
         edited = self.edit_some(loop)
         if window is None:
             run = self.a.must(["sync"])
@@ -153,6 +186,7 @@ class Campaign:
             out, err = syncing.communicate(timeout=600)
             run = Result(syncing.returncode, out, err, killed=mid_run, seconds=time.monotonic() - started)
         integrity(self.server.database)
+        run.mid_work = 0 < self.landed(fresh) < len(fresh)
         self.server.start()
         self.a.must(["sync"])
         where = "server loop %d" % loop
@@ -175,6 +209,7 @@ class Campaign:
             run = self.b.run_killed(["sync"], self.delay(window))
         if os.path.exists(self.b.database):
             integrity(self.b.database)
+            run.mid_work = 0 < count_rows(self.b.database) < len(self.expected)
         self.b.must(["sync"])
         where = "pull loop %d" % loop
         rows = acknowledged_present(self.b, self.expected, where, self.rng)
@@ -233,6 +268,7 @@ class Campaign:
         else:
             run = self.b.run_killed(["list", "--json"], self.delay(window))
         integrity(self.b.database)
+        run.mid_work = migration_state(self.b.database) == "under way"
         where = "migration loop %d" % loop
         rows = acknowledged_present(self.b, legacy, where, self.rng)
         if len(rows) != n:
@@ -261,6 +297,7 @@ class Campaign:
         saved = [int(line.split()[1]) for line in out.splitlines() if line.startswith("saved ")]
         acknowledged = max(saved + [self.typed_lines])
         integrity(self.a.database)
+        mid_work = bool(saved)
         body = self.a.must(["show", self.typed]).out
         lines = body.count("\nline ")
         whole = "# typed\n" + "".join("line %d\n" % i for i in range(lines))
@@ -271,7 +308,9 @@ class Campaign:
             raise Fault("%s: %d lines reported saved, %d stored" % (where, acknowledged, lines))
         self.typed_lines = lines
         self.expected[self.typed] = body
-        return Result(typing.returncode, out, err, killed=True, seconds=time.monotonic() - started)
+        run = Result(typing.returncode, out, err, killed=True, seconds=time.monotonic() - started)
+        run.mid_work = mid_work
+        return run
 
     # ---- the run
 
@@ -285,7 +324,7 @@ class Campaign:
             if window is None:
                 window = max(run.seconds, 0.05)
             else:
-                self.count(point, run.killed)
+                self.count(point, run)
         if point == "migration":
             self.b.remove_database()  # device B's folder held a stand-in; it starts empty again
 
@@ -332,9 +371,9 @@ def main():
         for point in points:
             started = time.monotonic()
             campaign.run_point(point)
-            t = campaign.tally.get(point, {"loops": 0, "killed": 0, "finished": 0})
-            print("%-9s %3d loops: %3d killed mid-run, %3d finished before the kill (%.1f s)"
-                  % (point, t["loops"], t["killed"], t["finished"], time.monotonic() - started), flush=True)
+            t = campaign.tally.get(point, {"loops": 0, "killed": 0, "finished": 0, "mid": 0})
+            print("%-9s %3d loops: %3d killed mid-run (%3d with the work partly done), %3d finished first (%.1f s)"
+                  % (point, t["loops"], t["killed"], t["mid"], t["finished"], time.monotonic() - started), flush=True)
         point = "convergence"
         campaign.converge()
         print("crash campaign: no fault found (%d acknowledged entries)" % len(campaign.expected))

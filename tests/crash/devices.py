@@ -90,6 +90,7 @@ class Result:
         self.err = err
         self.killed = killed
         self.seconds = seconds
+        self.mid_work = False  # the kill left the work partly done (set by the campaign)
 
     def __repr__(self):
         return "exit %s%s\nstdout: %s\nstderr: %s" % (self.code, " (killed)" if self.killed else "",
