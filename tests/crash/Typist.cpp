@@ -43,9 +43,9 @@ QCoro::Task<int> type(session::AppSession& session, QString id)
     }
     auto opening = session.app.initDb(session.localDb);
     co_await opening;
-    editing::EntryPipeline pipeline(editing::EntryPipelineContext{session.localDb, session.app, session.openEntries,
-                                                                  session.entryChanges, session.clock,
-                                                                  systemTimers()});
+    editing::EntryPipeline pipeline(editing::EntryPipelineContext{session.localDb, session.app,
+                                                                  session.openEntries, session.entryChanges,
+                                                                  session.clock, systemTimers()});
     pipeline.open(id);
     while (pipeline.loading()) {
         auto changed = qCoro(&pipeline, &editing::EntryPipeline::stateChanged);
@@ -98,7 +98,8 @@ int main(int argc, char** argv)
             options.backendKey = value;
     }
     if (args.size() != 1) {
-        QTextStream(stderr) << "usage: crash_typist --data-dir DIR --backend-url URL --backend-key KEY ENTRY_ID\n";
+        QTextStream(stderr)
+            << "usage: crash_typist --data-dir DIR --backend-url URL --backend-key KEY ENTRY_ID\n";
         return 2;
     }
     session::AppSession session(shell::resolveLaunchConfig(options));

@@ -132,6 +132,13 @@ class Campaign:
         if missing:
             raise Fault("%s: the server lacks %d acknowledged entries, e.g. %s" % (where, len(missing), missing[:5]))
 
+    def pushed_whole(self, where, edited):
+        """After a clean sync of device A: the server holds every acknowledged entry, A lost none."""
+        self.a.must(["sync"])
+        self.expect_on_server(where)
+        acknowledged_present(self.a, self.expected, where, self.rng, must_show=edited)
+        self.expect_synced(self.a, where)
+
     def new_bodies(self, prefix, n, loop):
         return ["# %s-%d-%d\nwritten in loop %d, line %d\n" % (prefix, loop, i, loop, i) for i in range(n)]
 
@@ -162,11 +169,7 @@ class Campaign:
             run = self.a.run_killed(["sync"], self.delay(window))
         integrity(self.a.database)
         run.mid_work = 0 < self.landed(fresh) < len(fresh)
-        self.a.must(["sync"])
-        where = "push loop %d" % loop
-        self.expect_on_server(where)
-        acknowledged_present(self.a, self.expected, where, self.rng, must_show=edited)
-        self.expect_synced(self.a, where)
+        self.pushed_whole("push loop %d" % loop, edited)
         return run
 
     def server_crash(self, loop, window):
@@ -188,11 +191,7 @@ class Campaign:
         integrity(self.server.database)
         run.mid_work = 0 < self.landed(fresh) < len(fresh)
         self.server.start()
-        self.a.must(["sync"])
-        where = "server loop %d" % loop
-        self.expect_on_server(where)
-        acknowledged_present(self.a, self.expected, where, self.rng, must_show=edited)
-        self.expect_synced(self.a, where)
+        self.pushed_whole("server loop %d" % loop, edited)
         return run
 
     def pull(self, loop, window):
