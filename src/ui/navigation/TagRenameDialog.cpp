@@ -7,10 +7,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -31,7 +29,8 @@ QString TagRenameDialog::countLine(qint64 entryCount)
     return u"Updates %1 %2."_s.arg(entryCount).arg(entryCount == 1 ? u"note"_s : u"notes"_s);
 }
 
-TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit)
+TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialName, qint64 entryCount,
+                                       Submit submit)
 {
     auto* dialog = new TagRenameDialog(window, initialName, entryCount, std::move(submit));
     dialog->show();
@@ -48,24 +47,14 @@ TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialNa
     return dialog;
 }
 
-TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit)
-    : QWidget(window)
-    , m_initialName(initialName)
-    , m_submit(std::move(submit))
-    , m_card(new QWidget(this))
-    , m_title(new QLabel(u"Rename tag"_s, m_card))
-    , m_count(new QLabel(countLine(entryCount), m_card))
-    , m_field(new QLineEdit(initialName, m_card))
-    , m_error(new QLabel(m_card))
-    , m_cancel(new BusyButton(u"Cancel"_s, BusyButton::Kind::Secondary, m_card))
-    , m_save(new BusyButton(u"Save"_s, BusyButton::Kind::Primary, m_card))
+TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount,
+                                 Submit submit)
+    : ModalCard(window, u"Close dialog"_s), m_initialName(initialName), m_submit(std::move(submit)),
+      m_card(panel()), m_title(new QLabel(u"Rename tag"_s, m_card)),
+      m_count(new QLabel(countLine(entryCount), m_card)), m_field(new QLineEdit(initialName, m_card)),
+      m_error(new QLabel(m_card)), m_cancel(new BusyButton(u"Cancel"_s, BusyButton::Kind::Secondary, m_card)),
+      m_save(new BusyButton(u"Save"_s, BusyButton::Kind::Primary, m_card))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(u"Close dialog"_s);
-    setFocusPolicy(Qt::StrongFocus);
-    setGeometry(window->rect());
-    window->installEventFilter(this);
-
     m_card->setObjectName(u"tagRenameCard"_s);
     m_card->setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(m_card);
@@ -116,13 +105,15 @@ TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qi
 void TagRenameDialog::restyle()
 {
     const UiColors c = ThemeService::currentColors();
-    m_card->setStyleSheet(u"#tagRenameCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        c.surface.name(), c.border.name()));
+    m_card->setStyleSheet(
+        u"#tagRenameCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+            c.surface.name(), c.border.name()));
     m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
     m_count->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
     m_field->setStyleSheet(
         u"QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 0 10px; }"
-        "QLineEdit:focus { border-color: %4; }"_s.arg(c.text.name(), c.bg.name(), c.border.name(), c.accent.name()));
+        "QLineEdit:focus { border-color: %4; }"_s.arg(c.text.name(), c.bg.name(), c.border.name(),
+                                                      c.accent.name()));
     m_error->setStyleSheet(u"color: %1;"_s.arg(c.destructive.name()));
 }
 
@@ -196,7 +187,8 @@ void TagRenameDialog::placeCard()
 {
     const int width = std::min(CARD_MAX_WIDTH, this->width() - 32);
     m_card->setFixedWidth(width);
-    const int height = m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+    const int height =
+        m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height();
     m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }
 
@@ -209,7 +201,8 @@ void TagRenameDialog::animateIn()
     fade->setDuration(160);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    connect(fade, &QAbstractAnimation::finished, m_card, [card = m_card] { card->setGraphicsEffect(nullptr); });
+    connect(fade, &QAbstractAnimation::finished, m_card,
+            [card = m_card] { card->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     const QRect end = m_card->geometry();
     const QSize small(qRound(end.width() * 0.96), qRound(end.height() * 0.96));
@@ -219,36 +212,6 @@ void TagRenameDialog::animateIn()
     grow->setStartValue(QRect(end.center() - QPoint(small.width() / 2, small.height() / 2), small));
     grow->setEndValue(end);
     grow->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void TagRenameDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 102));
-}
-
-void TagRenameDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (!m_card->geometry().contains(event->position().toPoint()))
-        closeDialog();
-}
-
-void TagRenameDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        closeDialog();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool TagRenameDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        placeCard();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace penlet::ui

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/common/ModalCard.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 #include <functional>
 
@@ -17,14 +18,15 @@ class BusyButton;
 // submit the text is trimmed: the unchanged name just closes, an invalid one shows the validator's
 // reason, a valid one goes to `submit`; the dialog closes when that completes and shows its
 // failure's message when it throws. While saving the field is read-only and both buttons wait.
-class TagRenameDialog : public QWidget
+class TagRenameDialog : public ModalCard
 {
     Q_OBJECT
 
 public:
     using Submit = std::function<QCoro::Task<void>(QString newName)>;
 
-    static TagRenameDialog* open(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit);
+    static TagRenameDialog* open(QWidget* window, const QString& initialName, qint64 entryCount,
+                                 Submit submit);
 
     // "Updates {n} {note or notes}." or, for none, "No notes are currently using this tag."
     static QString countLine(qint64 entryCount);
@@ -40,10 +42,8 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dismiss() override { closeDialog(); }
+    void placePanel() override { placeCard(); }
 
 private:
     TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit);
