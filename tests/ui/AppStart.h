@@ -5,18 +5,19 @@
 
 #include "core/bridge/Connection.h"
 #include "core/keys/MasterKeySetup.h"
+#include "core/keys/RecoveryConfirmation.h"
 #include "core/session/AppSession.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
+#include "ui/entry/MainPanel.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/AppRouter.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/frame/ThreePaneLayout.h"
 #include "ui/lists/EntryListPane.h"
-#include "ui/entry/MainPanel.h"
 
 #include <QTest>
 
@@ -63,6 +64,9 @@ struct AppStart
         const keys::MasterKeySubmitResult result =
             await(keys::submitMasterKey(session->masterKeyContext(), firstTime, PASSPHRASE, PASSPHRASE));
         EXPECT_FALSE(result.error.has_value());
+        // The newcomer confirms the recovery phrase, and the journal opens.
+        keys::markRecoveryConfirmed(session->preferences, session->app.userId().value_or(QString()));
+        go(shell::routes::journal);
     }
 
     void go(const QString& location) { app->router().navigate(shell::Location::parse(location)); }
@@ -78,10 +82,10 @@ struct AppStart
 
     QString body(const QString& id)
     {
-        const QByteArray key = session->app.masterKey()->view().toByteArray();
+        const crypto::SharedKey key = session->app.sharedMasterKey();
         return onDb([id, key](bridge::Connection& c) {
             const auto row = store::getEntryById(c, id);
-            return row ? store::readEntryContent(*row, key) : QString();
+            return row ? store::readEntryContent(*row, key->view()) : QString();
         });
     }
 
