@@ -201,7 +201,8 @@ void RecoveryScreen::copy()
         flashStatus(QStringLiteral("Clipboard unavailable"));
         return;
     }
-    clipboard->setText(m_phrase);
+    // A copy of its own: the screen wipes its phrase when it goes, the clipboard keeps what it got.
+    clipboard->setText(QString(m_phrase.constData(), m_phrase.size()));
     flashStatus(clipboard->text() == m_phrase ? QStringLiteral("Copied to clipboard")
                                               : QStringLiteral("Clipboard unavailable"));
 }

@@ -15,6 +15,8 @@
 #include "ui/settings/SettingsBody.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,9 +198,12 @@ TEST_F(RecoveryPhraseTest, SettingsShowsThePhraseAgainBehindThePassphrase)
     EXPECT_EQ(findByName(&window, u"I've saved it offline"_s), nullptr);
     QTest::qWait(50);
     window.grab().save(test::artifactPath(u"settings-recovery-phrase-shown-again.png"_s));
+    click(u"Copy"_s);
     click(u"Done"_s);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window.findChild<settings::RecoveryPhraseOverlay*>() == nullptr; }, 5000));
+    // The phrase is wiped with the screen, never the copy the user put on the clipboard.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), phrase);
     EXPECT_EQ(run->app->router().currentScreen(), &run->frame());
     EXPECT_EQ(heldPhrase(*run), phrase);
 }
