@@ -5,7 +5,6 @@
 
 #include "core/bridge/Connection.h"
 #include "core/keys/MasterKeySetup.h"
-#include "core/keys/RecoveryConfirmation.h"
 #include "core/session/AppSession.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
@@ -61,12 +60,13 @@ struct AppStart
         EXPECT_FALSE(await(session->auth.verifyOtp(email, code)).has_value());
         keys::MasterKeyState firstTime;
         firstTime.kind = keys::MasterKeyState::Kind::FirstTime;
+        // These suites start after the recovery phrase: it counts as confirmed, so the journal opens
+        // as soon as the key is held.
+        keys::MasterKeySubmitContext context = session->masterKeyContext();
+        context.markRecoveryPending = nullptr;
         const keys::MasterKeySubmitResult result =
-            await(keys::submitMasterKey(session->masterKeyContext(), firstTime, PASSPHRASE, PASSPHRASE));
+            await(keys::submitMasterKey(context, firstTime, PASSPHRASE, PASSPHRASE));
         EXPECT_FALSE(result.error.has_value());
-        // The newcomer confirms the recovery phrase, and the journal opens.
-        keys::markRecoveryConfirmed(session->preferences, session->app.userId().value_or(QString()));
-        go(shell::routes::journal);
     }
 
     void go(const QString& location) { app->router().navigate(shell::Location::parse(location)); }

@@ -151,8 +151,12 @@ TEST_F(RecoveryPhraseTest, SettingsShowsThePhraseAgainBehindThePassphrase)
     run->frame().openSettings();
     auto* row = waitFor<QAbstractButton>(u"Show recovery phrase"_s);
     ASSERT_NE(row, nullptr);
-    if (auto* body = window.findChild<SettingsBody*>())
-        body->scrollArea()->ensureWidgetVisible(row);
+    QWidget* body = row;
+    while (body && !qobject_cast<SettingsBody*>(body))
+        body = body->parentWidget();
+    ASSERT_NE(body, nullptr);
+    QTest::qWait(50); // laid out before it scrolls
+    static_cast<SettingsBody*>(body)->scrollArea()->ensureWidgetVisible(row);
     QTest::qWait(50);
     window.grab().save(test::artifactPath(u"settings-show-recovery-phrase-row.png"_s));
     QTest::mouseClick(row, Qt::LeftButton);
