@@ -3,6 +3,7 @@
 #include "core/common/Error.h"
 #include "core/common/Timers.h"
 #include "core/editing/EntryPipeline.h"
+#include "core/keys/PassphraseCheck.h"
 #include "core/session/AppSession.h"
 #include "core/shell/PaneLayoutStore.h"
 #include "core/shell/UserRequests.h"
@@ -238,6 +239,11 @@ void AppInterface::addSettings()
                                 return current ? current->email() : QString();
                             },
                             [this] { signOut(); }};
+    context.checkPassphrase = [session = m_session](QString passphrase) {
+        return keys::checkMasterPassphrase(session->keyRecords, session->pool,
+                                           session->app.userId().value_or(QString()), std::move(passphrase),
+                                           session->app.sharedMasterKey());
+    };
     installSettingsScreen(*m_frame, std::move(context));
     const QList<QAction*> menus = m_window.menuBar()->actions();
     if (menus.size() > 1 && menus.at(1)->menu())

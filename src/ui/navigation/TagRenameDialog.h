@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/FormCard.h"
 #include "ui/common/ModalCard.h"
 
 #include <QCoroTask>
@@ -53,6 +54,7 @@ private:
     void placeCard();
     void animateIn();
     void restyle();
+    FormCard form() const { return {m_card, m_title, m_count, m_field, m_error}; }
 
     QString m_initialName;
     Submit m_submit;
