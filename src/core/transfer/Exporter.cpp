@@ -11,63 +11,72 @@
 
 #include <QSet>
 
-#include <limits>
 #include <optional>
 
 namespace penlet::transfer {
 namespace {
 
-constexpr qsizetype SERIALISE_BATCH = 64;
+// Entries read, decrypted and compressed together; their plain text is let go before the next.
+constexpr int READ_BATCH = 500;
+constexpr qsizetype WORK_BATCH = 16;
+
+// One entry ready for the archive: where it would go (before paths are made unique) and its
+// compressed file.
+struct PackedEntry
+{
+    QString path;
+    DeflatedData file;
+};
 
 } // namespace
 
-ExportSource readExportSource(bridge::Connection& db)
+ExportArchive exportEntries(bridge::Connection& db, QByteArrayView key, const QDateTime& exportTime,
+                            QThreadPool& pool)
 {
-    ExportSource source;
-    source.entries = store::getEntries(db, std::numeric_limits<int>::max(), 0);
-    QStringList ids;
-    ids.reserve(source.entries.size());
-    for (const store::EntryRecord& entry : source.entries)
-        ids << entry.id;
-    source.tags = store::getTagsByEntry(db, ids);
-    return source;
-}
-
-ExportArchive buildExportZip(const ExportSource& source, QByteArrayView key, const QDateTime& exportTime,
-                             QThreadPool& pool)
-{
-    // Decrypting and serialising are independent per entry and run in parallel; paths are then
-    // made unique in list order, which must stay sequential.
-    QList<std::optional<SerializedEntry>> files(source.entries.size());
-    std::optional<SerializedEntry>* out = files.data();
-    parallelFor(pool, source.entries.size(), SERIALISE_BATCH, [&](qsizetype i) {
-        const store::EntryRecord& entry = source.entries.at(i);
-        QString text;
-        try {
-            text = store::readEntryContent(entry, key);
-        } catch (const std::exception&) {
-            return; // left out, counted below
-        }
-        out[i] = serializeEntry(entry, text, source.tags.value(entry.id));
-    });
-
     ExportArchive archive;
-    QList<ZipEntry> members;
-    members.reserve(files.size() + 1);
+    ZipBuilder zip(exportTime);
     QSet<QString> used;
     QStringList paths;
-    for (const std::optional<SerializedEntry>& file : files) {
-        if (!file) {
-            ++archive.undecryptable;
-            continue;
+    db.transaction([&] {
+        for (int offset = 0;; offset += READ_BATCH) {
+            const QList<store::EntryRecord> batch = store::getEntries(db, READ_BATCH, offset);
+            QStringList ids;
+            ids.reserve(batch.size());
+            for (const store::EntryRecord& entry : batch)
+                ids << entry.id;
+            const QHash<QString, QStringList> tags = store::getTagsByEntry(db, ids);
+
+            // Each entry is independent up to its path; paths are then made unique in list order,
+            // which must stay sequential (a path never changes the file's content).
+            QList<std::optional<PackedEntry>> packed(batch.size());
+            std::optional<PackedEntry>* out = packed.data();
+            parallelFor(pool, batch.size(), WORK_BATCH, [&](qsizetype i) {
+                const store::EntryRecord& entry = batch.at(i);
+                QString text;
+                try {
+                    text = store::readEntryContent(entry, key);
+                } catch (const std::exception&) {
+                    return; // left out, counted below
+                }
+                const SerializedEntry file = serializeEntry(entry, text, tags.value(entry.id));
+                out[i] = PackedEntry{file.path, deflateMember(file.content.toUtf8())};
+            });
+            for (std::optional<PackedEntry>& entry : packed) {
+                if (!entry) {
+                    ++archive.undecryptable;
+                    continue;
+                }
+                const QString path = uniquePath(entry->path, used);
+                paths << path;
+                zip.add(path, std::move(entry->file));
+            }
+            if (batch.size() < READ_BATCH)
+                break;
         }
-        const QString path = uniquePath(file->path, used);
-        paths << path;
-        members.append(ZipEntry{path, file->content.toUtf8()});
-    }
+    });
     archive.manifest = buildManifest(paths, toIsoTimestamp(exportTime));
-    members.append(ZipEntry{MANIFEST_NAME.toString(), manifestJson(archive.manifest)});
-    archive.bytes = writeZipBytes(members, exportTime, pool);
+    zip.add(MANIFEST_NAME.toString(), deflateMember(manifestJson(archive.manifest)));
+    archive.bytes = zip.finish();
     return archive;
 }
 

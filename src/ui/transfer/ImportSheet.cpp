@@ -550,7 +550,8 @@ QCoro::Task<void> ImportSheet::startImport()
         auto opening = m_context.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
         // The writing runs as one database job; progress comes back to this thread as events.
-        auto running = db.job([prepared, key, cancel, choice, &clock, self](bridge::Connection& c) {
+        QThreadPool* pool = &m_context.pool;
+        auto running = db.job([prepared, key, cancel, choice, &clock, self, pool](bridge::Connection& c) {
             transfer::ImportOptions options{key->view(), choice, cancel.get(), [self](int done, int total) {
                                                 QMetaObject::invokeMethod(
                                                     qApp,
@@ -561,7 +562,8 @@ QCoro::Task<void> ImportSheet::startImport()
                                                         }
                                                     },
                                                     Qt::QueuedConnection);
-                                            }};
+                                            },
+                                            pool};
             return transfer::runImport(c, clock, *prepared, options);
         });
         result = co_await running;
