@@ -61,7 +61,7 @@ void BM_prepareImport(benchmark::State& state)
 {
     Corpus& c = corpus();
     for (auto _ : state)
-        benchmark::DoNotOptimize(transfer::prepareImport(c.archive).total);
+        benchmark::DoNotOptimize(transfer::prepareImport(c.archive, QThreadPool::globalInstance()).total);
 }
 BENCHMARK(BM_prepareImport)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +99,7 @@ void BM_importAll(benchmark::State& state)
         bench::resetPeakResident();
         before = bench::residentMb();
         state.ResumeTiming();
-        const transfer::PreparedImport prepared = transfer::prepareImport(c.archive);
+        const transfer::PreparedImport prepared = transfer::prepareImport(c.archive, QThreadPool::globalInstance());
         imported =
             transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
                 .imported;

@@ -92,7 +92,8 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
 
     PreparedImport prepared;
     try {
-        auto preparing = runOnPool(session.pool, [bytes] { return prepareImport(bytes); });
+        QThreadPool* pool = &session.pool;
+        auto preparing = runOnPool(*pool, [bytes, pool] { return prepareImport(bytes, pool); });
         prepared = co_await preparing;
     } catch (const Error& e) {
         co_return fail(QStringLiteral("We couldn't read that .zip. Make sure it's a standard archive. (") +

@@ -6,8 +6,6 @@
 #include "core/transfer/ParallelFor.h"
 #include "core/transfer/TextHelpers.h"
 
-#include <QThreadPool>
-
 #include <algorithm>
 #include <utility>
 
@@ -188,13 +186,10 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
     // Encrypting and reading hashtags run on the pool a chunk ahead of the writing, which stays on
     // this (the database) thread, in order, one entry per insert.
     const ImportPlan plan(prepared, options.dailyChoice);
-    QThreadPool fallbackPool;
-    fallbackPool.setMaxThreadCount(1);
-    QThreadPool& pool = options.pool ? *options.pool : fallbackPool;
     for (qsizetype start = 0; start < plan.size() && !result.cancelled; start += BatchWriter::BATCH) {
         QList<PlannedEntry> chunk(std::min<qsizetype>(BatchWriter::BATCH, plan.size() - start));
         PlannedEntry* planned = chunk.data();
-        parallelFor(pool, chunk.size(), SEAL_BATCH, [&](qsizetype i) {
+        parallelFor(options.pool, chunk.size(), SEAL_BATCH, [&](qsizetype i) {
             planned[i] = plan.plan(start + i);
             if (entries::trimBlank(planned[i].body).isEmpty())
                 return;

@@ -497,12 +497,13 @@ QCoro::Task<void> ImportSheet::readArchive(QString path)
     bool unreadable = false;
     try {
         // The archive is read whole and unpacked on the pool; the window keeps drawing meanwhile.
-        auto preparing = runOnPool(m_context.pool, [path] {
+        QThreadPool* pool = &m_context.pool;
+        auto preparing = runOnPool(*pool, [path, pool] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw Error(file.errorString());
             const QByteArray bytes = file.readAll();
-            return std::make_shared<const transfer::PreparedImport>(transfer::prepareImport(bytes));
+            return std::make_shared<const transfer::PreparedImport>(transfer::prepareImport(bytes, pool));
         });
         prepared = co_await preparing;
     } catch (const std::exception& e) {

@@ -174,9 +174,14 @@ TEST_F(Transfer, AGeneratedLibraryOfAThousandEntriesSurvivesTheRoundTrip)
         }
     }
     const ExportArchive archive = exportEntries(db, key, clock.now(), pool);
-    const PreparedImport prepared = prepareImport(archive.bytes);
+    // Parsed on the pool: the files still come in archive order.
+    const PreparedImport prepared = prepareImport(archive.bytes, &pool);
     ASSERT_TRUE(prepared.manifest);
     EXPECT_EQ(prepared.manifest->count, 1000);
+    QStringList order;
+    for (const ImportFile& file : prepared.files)
+        order << file.member.path;
+    EXPECT_EQ(order, archive.manifest.files);
     const ImportResult result = importInto(prepared);
     EXPECT_EQ(result.imported, 1000);
     EXPECT_EQ(countsOf(result), (std::map<QString, int>{{u"manifest_skipped"_s, 1}}));
