@@ -37,6 +37,9 @@ std::optional<EntryRecord> getEntryById(bridge::Connection& db, const QString& i
 QList<EntryRecord> getEntries(bridge::Connection& db, int limit = 50, int offset = 0,
                               const std::optional<QString>& entryType = std::nullopt,
                               const std::optional<EntrySort>& sort = std::nullopt);
+// The ids of every live entry in the default list order: the order of getEntries without reading
+// a single body, for callers that then read the entries a batch at a time.
+QStringList getEntryIds(bridge::Connection& db);
 QList<EntryRecord> getAllEntries(bridge::Connection& db, const std::optional<QString>& entryType = std::nullopt);
 qint64 getEntryCount(bridge::Connection& db, const std::optional<QString>& entryType = std::nullopt);
 QList<EntryRecord> getPinnedEntries(bridge::Connection& db, int limit = 50, int offset = 0);

@@ -4,6 +4,7 @@
 #include "core/common/Clock.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/EntryVersions.h"
 #include "core/store/TagIndex.h"
 #include "core/transfer/EntrySerializer.h"
 #include "core/transfer/ParallelFor.h"
@@ -11,13 +12,14 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace penlet::transfer {
 namespace {
 
 // Entries read, decrypted and compressed together; their plain text is let go before the next.
-constexpr int READ_BATCH = 500;
+constexpr qsizetype READ_BATCH = 500;
 constexpr qsizetype WORK_BATCH = 16;
 
 // One entry ready for the archive: where it would go (before paths are made unique) and its
@@ -38,12 +40,18 @@ ExportArchive exportEntries(bridge::Connection& db, QByteArrayView key, const QD
     QSet<QString> used;
     QStringList paths;
     db.transaction([&] {
-        for (int offset = 0;; offset += READ_BATCH) {
-            const QList<store::EntryRecord> batch = store::getEntries(db, READ_BATCH, offset);
-            QStringList ids;
-            ids.reserve(batch.size());
-            for (const store::EntryRecord& entry : batch)
-                ids << entry.id;
+        // The order is read once without bodies (sorting every body again per batch cost more
+        // than the whole export); each batch then reads its rows by id.
+        const QStringList order = store::getEntryIds(db);
+        for (qsizetype start = 0; start < order.size(); start += READ_BATCH) {
+            const QStringList ids = order.mid(start, READ_BATCH);
+            QList<store::EntryRecord> batch = store::getLiveEntriesByIds(db, ids);
+            QHash<QString, qsizetype> position;
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                position.insert(ids.at(i), i);
+            std::sort(batch.begin(), batch.end(), [&](const store::EntryRecord& a, const store::EntryRecord& b) {
+                return position.value(a.id) < position.value(b.id);
+            });
             const QHash<QString, QStringList> tags = store::getTagsByEntry(db, ids);
 
             // Each entry is independent up to its path; paths are then made unique in list order,
@@ -70,8 +78,6 @@ ExportArchive exportEntries(bridge::Connection& db, QByteArrayView key, const QD
                 paths << path;
                 zip.add(path, std::move(entry->file));
             }
-            if (batch.size() < READ_BATCH)
-                break;
         }
     });
     archive.manifest = buildManifest(paths, toIsoTimestamp(exportTime));
