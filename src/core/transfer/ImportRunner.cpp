@@ -112,6 +112,41 @@ private:
     QStringList m_lost;
 };
 
+// SQLite's default page cache (2 MiB) is far smaller than the indexes ten thousand new entries
+// touch: every insert then re-read index pages from the file. The import runs with a larger cache
+// and gives the memory back when done.
+class LargerPageCache
+{
+public:
+    static constexpr int KIB = 32 * 1024;
+
+    explicit LargerPageCache(bridge::Connection& db) : m_db(db)
+    {
+        try {
+            const auto row = m_db.first(u"PRAGMA cache_size"_s);
+            m_previous = row ? row->value(u"cache_size"_s).toLongLong() : 0;
+            if (m_previous && *m_previous > -KIB)
+                m_db.run(u"PRAGMA cache_size = -"_s + QString::number(KIB));
+            else
+                m_previous.reset();
+        } catch (const std::exception&) {
+            m_previous.reset(); // only slower
+        }
+    }
+    ~LargerPageCache()
+    {
+        try {
+            if (m_previous)
+                m_db.run(u"PRAGMA cache_size = "_s + QString::number(*m_previous));
+        } catch (const std::exception&) {
+        }
+    }
+
+private:
+    bridge::Connection& m_db;
+    std::optional<qint64> m_previous;
+};
+
 // One item on its way into the store, planned in archive order.
 struct PlannedEntry
 {
@@ -174,6 +209,7 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
 {
     SkipList skips = prepared.skips;
     ImportResult result;
+    const LargerPageCache cache(db);
     BatchWriter batch(db);
     const auto loseUncommitted = [&](const QStringList& lost) {
         for (const QString& path : lost)
