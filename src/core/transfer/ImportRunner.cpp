@@ -150,7 +150,7 @@ private:
 // One item on its way into the store, planned in archive order.
 struct PlannedEntry
 {
-    const QString* path;
+    const QString* path = nullptr;
     QString type;
     std::optional<QString> date;
     QStringList tags; // the item's, then the folder tag
