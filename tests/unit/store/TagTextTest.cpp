@@ -104,7 +104,7 @@ TEST(TagTextTest, CleaningLongBlankRunsStaysLinear)
 {
     const QString longRun = u" \t"_s.repeated(150'000);
     const QString text = u"a"_s + longRun + u"#x"_s + longRun + u"b"_s + longRun + u"\n"_s +
-                         (longRun.left(6) + u"\n"_s).repeated(100'000);
+                         QString(longRun.left(6) + u"\n"_s).repeated(100'000);
     const QString cleaned = cleanTagRemovalLines(removeTagFromContent(text, u"x"_s));
     EXPECT_EQ(cleaned, u"a b"_s + QString(u"\n"_s).repeated(100'001));
 }
