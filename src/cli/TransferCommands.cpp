@@ -104,7 +104,7 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
             QStringLiteral("No supported files found. Penlet imports .md, .markdown, .txt, .html, .json "
                            "(DayOne / Standard Notes), and .enex."));
 
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     const DailyChoice choice = daily == u"notes" ? DailyChoice::Notes : DailyChoice::Journal;
     ImportResult result;
     try {
@@ -116,7 +116,7 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
         QThreadPool* pool = &session.pool;
         auto running = db.job([&prepared, key, choice, pool](bridge::Connection& c) {
             return runImport(c, systemClock(), prepared,
-                             ImportOptions{key, choice, &importCancelled, [](int done, int total) {
+                             ImportOptions{key->view(), choice, &importCancelled, [](int done, int total) {
                                                std::fprintf(stderr, "\rImporting… %d of %d", done, total);
                                                std::fflush(stderr);
                                            },
@@ -144,14 +144,14 @@ QCoro::Task<int> exportArchive(CliSession& session, const QStringList& args)
         co_return *refused;
     const QDateTime now = systemClock().now();
     const QString path = parsed.positionals.value(0, defaultExportName(now.toLocalTime().date()));
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     ExportArchive archive;
     try {
         auto opening = openDatabase(session);
         const bridge::DatabaseHandle db = co_await opening;
         QThreadPool& pool = session.pool;
-        auto exporting =
-            db.job([key, now, &pool](bridge::Connection& c) { return exportEntries(c, key, now, pool); });
+        auto exporting = db.job(
+            [key, now, &pool](bridge::Connection& c) { return exportEntries(c, key->view(), now, pool); });
         archive = co_await exporting;
     } catch (const Error& e) {
         co_return fail(QStringLiteral("Failed to export entries. (") + e.message() + u')');
