@@ -1,8 +1,9 @@
 // The front-matter reader and the small text rules every parser runs over untrusted text.
 #include "FuzzInput.h"
 
+#include "core/markdown/FrontmatterBlock.h"
+#include "core/store/TagText.h"
 #include "core/transfer/Frontmatter.h"
-#include "core/transfer/MarkdownReading.h"
 #include "core/transfer/TextHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -13,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The body is always a tail of the text.
     if (!text.endsWith(front.body))
         __builtin_trap();
-    if (const auto block = splitFrontmatter(text)) {
+    if (const auto block = penlet::markdown::splitFrontmatter(text)) {
         const FrontmatterFields fields = readFrontmatterFields(block->lines);
         (void)fields.list(QStringLiteral("tags"));
     }
     (void)ensureH1(front.body, front.title.value_or(QStringLiteral("Untitled")));
-    (void)hashtagsOf(text);
+    (void)penlet::store::extractTags(text);
     (void)pathToTag(text.left(512));
     for (const QString& tag : front.tags)
         if (tag.isEmpty() || tag != slugifyTag(tag))

@@ -50,9 +50,9 @@ inline ExportedLibrary& exportedLibrary()
             }
         });
         store::indexDirtyEntryTags(*made->db, made->key);
-        made->archive = transfer::buildExportZip(transfer::readExportSource(*made->db), made->key,
-                                                 made->clock.now(), *QThreadPool::globalInstance())
-                            .bytes;
+        made->archive =
+            transfer::exportEntries(*made->db, made->key, made->clock.now(), *QThreadPool::globalInstance())
+                .bytes;
         if (const QString out = qEnvironmentVariable("PENLET_BENCH_ARCHIVE_OUT"); !out.isEmpty()) {
             QFile file(out);
             if (!file.open(QIODevice::WriteOnly) || file.write(made->archive) != made->archive.size())

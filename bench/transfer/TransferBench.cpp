@@ -33,8 +33,8 @@ void BM_exportAll(benchmark::State& state)
     bench::resetPeakResident();
     const double before = bench::residentMb();
     for (auto _ : state) {
-        const auto archive = transfer::buildExportZip(transfer::readExportSource(*c.db), c.key, c.clock.now(),
-                                                      *QThreadPool::globalInstance());
+        const auto archive =
+            transfer::exportEntries(*c.db, c.key, c.clock.now(), *QThreadPool::globalInstance());
         benchmark::DoNotOptimize(archive.bytes.size());
     }
     state.counters["archive_MB"] = double(c.archive.size()) / 1e6;
@@ -43,15 +43,7 @@ void BM_exportAll(benchmark::State& state)
 }
 BENCHMARK(BM_exportAll)->Unit(benchmark::kMillisecond);
 
-// Its parts: the store read, and the packing of already serialised members.
-void BM_exportRead(benchmark::State& state)
-{
-    Corpus& c = corpus();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(transfer::readExportSource(*c.db).entries.size());
-}
-BENCHMARK(BM_exportRead)->Unit(benchmark::kMillisecond);
-
+// Its packing part, on already serialised members.
 void BM_exportPack(benchmark::State& state)
 {
     Corpus& c = corpus();
@@ -69,7 +61,7 @@ void BM_prepareImport(benchmark::State& state)
 {
     Corpus& c = corpus();
     for (auto _ : state)
-        benchmark::DoNotOptimize(transfer::prepareImport(c.archive).total);
+        benchmark::DoNotOptimize(transfer::prepareImport(c.archive, QThreadPool::globalInstance()).total);
 }
 BENCHMARK(BM_prepareImport)->Unit(benchmark::kMillisecond);
 
@@ -85,7 +77,7 @@ void BM_runImport(benchmark::State& state)
         store::runMigrations(*db);
         state.ResumeTiming();
         benchmark::DoNotOptimize(
-            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}})
+            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
                 .imported);
     }
 }
@@ -107,9 +99,9 @@ void BM_importAll(benchmark::State& state)
         bench::resetPeakResident();
         before = bench::residentMb();
         state.ResumeTiming();
-        const transfer::PreparedImport prepared = transfer::prepareImport(c.archive);
+        const transfer::PreparedImport prepared = transfer::prepareImport(c.archive, QThreadPool::globalInstance());
         imported =
-            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}})
+            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
                 .imported;
         state.PauseTiming();
         peak = std::max(peak, bench::peakResidentMb());

@@ -92,7 +92,8 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
 
     PreparedImport prepared;
     try {
-        auto preparing = runOnPool(session.pool, [bytes] { return prepareImport(bytes); });
+        QThreadPool* pool = &session.pool;
+        auto preparing = runOnPool(*pool, [bytes, pool] { return prepareImport(bytes, pool); });
         prepared = co_await preparing;
     } catch (const Error& e) {
         co_return fail(QStringLiteral("We couldn't read that .zip. Make sure it's a standard archive. (") +
@@ -112,12 +113,14 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
         // Progress is written from the database thread, while this one only waits.
         importCancelled = false;
         std::signal(SIGINT, cancelImport);
-        auto running = db.job([&prepared, key, choice](bridge::Connection& c) {
+        QThreadPool* pool = &session.pool;
+        auto running = db.job([&prepared, key, choice, pool](bridge::Connection& c) {
             return runImport(c, systemClock(), prepared,
                              ImportOptions{key->view(), choice, &importCancelled, [](int done, int total) {
                                                std::fprintf(stderr, "\rImporting… %d of %d", done, total);
                                                std::fflush(stderr);
-                                           }});
+                                           },
+                                                        pool});
         });
         result = co_await running;
         std::signal(SIGINT, SIG_DFL);
@@ -146,12 +149,10 @@ QCoro::Task<int> exportArchive(CliSession& session, const QStringList& args)
     try {
         auto opening = openDatabase(session);
         const bridge::DatabaseHandle db = co_await opening;
-        auto reading = db.job([](bridge::Connection& c) { return readExportSource(c); });
-        const ExportSource source = co_await reading;
         QThreadPool& pool = session.pool;
-        auto packing = runOnPool(
-            pool, [&source, key, now, &pool] { return buildExportZip(source, key->view(), now, pool); });
-        archive = co_await packing;
+        auto exporting = db.job(
+            [key, now, &pool](bridge::Connection& c) { return exportEntries(c, key->view(), now, pool); });
+        archive = co_await exporting;
     } catch (const Error& e) {
         co_return fail(QStringLiteral("Failed to export entries. (") + e.message() + u')');
     }

@@ -69,6 +69,30 @@ void bindAll(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params)
     }
 }
 
+// Enough for every fixed statement of the store; texts built per call (IN lists) past it are
+// prepared each time as before.
+constexpr qsizetype MAX_KEPT_STATEMENTS = 128;
+
+bool onlyBlanks(const char* from, const char* end)
+{
+    for (; from < end; ++from) {
+        if (*from != ' ' && *from != '\t' && *from != '\n' && *from != '\r')
+            return false;
+    }
+    return true;
+}
+
+// Steps a statement to its end, dropping any rows; the error message is read before anything
+// resets the statement.
+void stepToEnd(sqlite3* db, sqlite3_stmt* stmt)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throwSqlite(db);
+}
+
 QVariant columnValue(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -113,14 +137,20 @@ Connection::Connection(sqlite3* db, QString filePath)
 
 Connection::~Connection()
 {
+    for (sqlite3_stmt* stmt : std::as_const(m_kept))
+        sqlite3_finalize(stmt);
     sqlite3_close(m_db);
 }
 
 RunResult Connection::run(const QString& sql, const SqlParams& params)
 {
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_stmt* kept = m_kept.value(utf8)) {
+        runKept(kept, params);
+        return {sqlite3_last_insert_rowid(m_db), sqlite3_changes64(m_db)};
+    }
     // A text may hold several statements on one line ("DELETE …; DELETE …"): run them all in order,
     // each taking its share of the parameters, rather than silently dropping all but the first.
-    const QByteArray utf8 = sql.toUtf8();
     const char* next = utf8.constData();
     const char* const end = next + utf8.size();
     qsizetype used = 0;
@@ -129,20 +159,37 @@ RunResult Connection::run(const QString& sql, const SqlParams& params)
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(m_db, next, int(end - next), &raw, &tail) != SQLITE_OK)
             throwSqlite(m_db);
+        const bool whole = next == utf8.constData() && onlyBlanks(tail, end);
         next = tail;
         if (!raw) // only white space or a comment left
             break;
+        if (whole && m_kept.size() < MAX_KEPT_STATEMENTS) {
+            m_kept.insert(utf8, raw);
+            runKept(raw, params);
+            break;
+        }
         Statement stmt(raw);
         const int wanted = sqlite3_bind_parameter_count(raw);
         bindAll(m_db, raw, params.mid(used, wanted));
         used += wanted;
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            throwSqlite(m_db);
+        stepToEnd(m_db, raw);
     }
     return {sqlite3_last_insert_rowid(m_db), sqlite3_changes64(m_db)};
+}
+
+void Connection::runKept(sqlite3_stmt* stmt, const SqlParams& params)
+{
+    struct ResetAfterUse
+    {
+        sqlite3_stmt* stmt;
+        ~ResetAfterUse()
+        {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } reset{stmt};
+    bindAll(m_db, stmt, params.mid(0, sqlite3_bind_parameter_count(stmt)));
+    stepToEnd(m_db, stmt);
 }
 
 bool RowReader::isNull(int column) const

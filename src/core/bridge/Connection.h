@@ -2,6 +2,8 @@
 
 #include "core/bridge/SqlTypes.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -76,10 +78,15 @@ public:
 private:
     Connection(sqlite3* db, QString filePath);
     void rollbackQuietly() noexcept;
+    void runKept(sqlite3_stmt* stmt, const SqlParams& params);
     QList<SqlRow> collect(const QString& sql, const SqlParams& params, qsizetype maxRows);
 
     sqlite3* m_db;
     QString m_filePath;
+    // Single statements that run() meets are kept prepared (an import runs the same few tens of
+    // thousands of times; preparing cost more than running them). Each is reset after every use,
+    // so none holds a read snapshot or a lock between calls.
+    QHash<QByteArray, sqlite3_stmt*> m_kept;
 };
 
 } // namespace penlet::bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crypto/EncryptedEnvelope.h"
 #include "core/store/EntryRecord.h"
 #include "core/store/EntrySort.h"
 
@@ -36,6 +37,9 @@ std::optional<EntryRecord> getEntryById(bridge::Connection& db, const QString& i
 QList<EntryRecord> getEntries(bridge::Connection& db, int limit = 50, int offset = 0,
                               const std::optional<QString>& entryType = std::nullopt,
                               const std::optional<EntrySort>& sort = std::nullopt);
+// The ids of every live entry in the default list order: the order of getEntries without reading
+// a single body, for callers that then read the entries a batch at a time.
+QStringList getEntryIds(bridge::Connection& db);
 QList<EntryRecord> getAllEntries(bridge::Connection& db, const std::optional<QString>& entryType = std::nullopt);
 qint64 getEntryCount(bridge::Connection& db, const std::optional<QString>& entryType = std::nullopt);
 QList<EntryRecord> getPinnedEntries(bridge::Connection& db, int limit = 50, int offset = 0);
@@ -66,10 +70,15 @@ EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::o
                         const QString& entryType, QByteArrayView key,
                         const std::optional<QString>& icon = std::nullopt,
                         const std::optional<QString>& tag = std::nullopt);
+// A new entry holding a body encrypted beforehand (bulk writers encrypt on worker threads).
+EntryRecord insertEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
+                        const QString& entryType, const crypto::EncryptedEnvelope& body);
 // Throws "Entry {id} not found" for an unknown id.
 EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QString& id, QByteArrayView key);
 void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id, const QString& markdown,
                         QByteArrayView key);
+void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id,
+                        const crypto::EncryptedEnvelope& body);
 void updateEntryIcon(bridge::Connection& db, const Clock& clock, const QString& id,
                      const std::optional<QString>& icon);
 // A ten-character value without "T" is a day key, stored as that day's local midnight.

@@ -43,6 +43,14 @@ QList<EntryRecord> getEntries(bridge::Connection& db, int limit, int offset,
     return entriesFromRows(db.all(sql, params));
 }
 
+QStringList getEntryIds(bridge::Connection& db)
+{
+    QStringList ids;
+    db.forEachRow(u"SELECT id FROM entries WHERE "_s + LIVE + entryListOrderBy(std::nullopt), {},
+                  [&](const bridge::RowReader& row) { ids << row.text(0); });
+    return ids;
+}
+
 QList<EntryRecord> getAllEntries(bridge::Connection& db, const std::optional<QString>& entryType)
 {
     bridge::SqlParams params;

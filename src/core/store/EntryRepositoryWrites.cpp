@@ -64,6 +64,12 @@ EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::o
     return insertNewEntry(db, now, date, entryType, crypto::encrypt(body, key), icon);
 }
 
+EntryRecord insertEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
+                        const QString& entryType, const crypto::EncryptedEnvelope& body)
+{
+    return insertNewEntry(db, nowIso(clock), date, entryType, body, std::nullopt);
+}
+
 EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QString& id, QByteArrayView key)
 {
     const auto source = getEntryById(db, id);
@@ -77,7 +83,12 @@ EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QSt
 void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id,
                         const QString& markdown, QByteArrayView key)
 {
-    const auto body = crypto::encrypt(markdown, key);
+    updateEntryContent(db, clock, id, crypto::encrypt(markdown, key));
+}
+
+void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id,
+                        const crypto::EncryptedEnvelope& body)
+{
     db.run(u"UPDATE entries SET encrypted_blob = ?, nonce = ?, updated_at = ?, sync_status = 'dirty' "
            "WHERE id = ?"_s,
            {body.ciphertext, body.nonce, nowIso(clock), id});

@@ -1,6 +1,7 @@
 #include "core/store/EntrySave.h"
 
 #include "core/bridge/Connection.h"
+#include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/TagIndex.h"
 #include "core/store/TagText.h"
@@ -9,15 +10,22 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::store {
 
+SealedBody sealEntryBody(const QString& markdown, QByteArrayView key, const QStringList& leadingTags)
+{
+    SealedBody sealed{crypto::encrypt(markdown, key), leadingTags + extractTags(markdown)};
+    sealed.tags.removeDuplicates(); // the first occurrence stays
+    return sealed;
+}
+
 void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id, const QString& markdown,
                    QByteArrayView key)
 {
-    // A savepoint rather than BEGIN, so that a caller may hold a transaction of its own (a new
-    // entry created and filled at once).
+    const SealedBody sealed = sealEntryBody(markdown, key);
+    // A savepoint rather than BEGIN, so that a caller may hold a transaction of its own.
     db.run(u"SAVEPOINT save_entry_body"_s);
     try {
-        updateEntryContent(db, clock, id, markdown, key);
-        updateEntryTags(db, id, extractTags(markdown));
+        updateEntryContent(db, clock, id, sealed.envelope);
+        updateEntryTags(db, id, sealed.tags);
     } catch (...) {
         try {
             db.run(u"ROLLBACK TO save_entry_body"_s);
@@ -28,6 +36,15 @@ void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id
         throw;
     }
     db.run(u"RELEASE save_entry_body"_s);
+}
+
+EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
+                                const QString& entryType, const SealedBody& body)
+{
+    EntryRecord entry = insertEntry(db, clock, date, entryType, body.envelope);
+    indexNewEntryTags(db, entry.id, body.tags);
+    entry.tagsIndexedAt = entry.updatedAt;
+    return entry;
 }
 
 } // namespace penlet::store

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "core/crypto/EncryptedEnvelope.h"
+#include "core/store/EntryRecord.h"
+
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace penlet {
 class Clock;
@@ -12,9 +18,26 @@ class Connection;
 
 namespace penlet::store {
 
+// A body ready to be written: encrypted, with the tags to index for it. Sealing touches no
+// database and no shared state, so bulk writers seal on worker threads and only write on the
+// database thread.
+struct SealedBody
+{
+    crypto::EncryptedEnvelope envelope;
+    QStringList tags;
+};
+
+// `leadingTags` come first, then the body's own hashtags; duplicates removed.
+SealedBody sealEntryBody(const QString& markdown, QByteArrayView key, const QStringList& leadingTags = {});
+
 // Saves an edited body: the encrypted content and the entry's tag rows in one transaction, so
 // that a failure leaves neither half written. Every writer of a body goes through here.
 void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id, const QString& markdown,
                    QByteArrayView key);
+
+// Creates an entry holding a sealed body, its tags indexed. Opens no transaction of its own: a bulk
+// writer holds one around many entries, and removes an entry that failed half-way itself.
+EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
+                                const QString& entryType, const SealedBody& body);
 
 } // namespace penlet::store

@@ -24,17 +24,37 @@ QString taggedLiveEntries()
 
 } // namespace
 
+namespace {
+
+void addEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags)
+{
+    for (const QString& tag : tags)
+        db.run(u"INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?, ?)"_s, {entryId, tag});
+}
+
+void markTagsIndexed(bridge::Connection& db, const QString& entryId)
+{
+    db.run(u"UPDATE entries SET tags_indexed_at = updated_at WHERE id = ?"_s, {entryId});
+}
+
+} // namespace
+
 void replaceEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags)
 {
     db.run(u"DELETE FROM entry_tags WHERE entry_id = ?"_s, {entryId});
-    for (const QString& tag : tags)
-        db.run(u"INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?, ?)"_s, {entryId, tag});
+    addEntryTagRows(db, entryId, tags);
 }
 
 void updateEntryTags(bridge::Connection& db, const QString& entryId, const QStringList& tags)
 {
     replaceEntryTagRows(db, entryId, tags);
-    db.run(u"UPDATE entries SET tags_indexed_at = updated_at WHERE id = ?"_s, {entryId});
+    markTagsIndexed(db, entryId);
+}
+
+void indexNewEntryTags(bridge::Connection& db, const QString& entryId, const QStringList& tags)
+{
+    addEntryTagRows(db, entryId, tags);
+    markTagsIndexed(db, entryId);
 }
 
 int indexDirtyEntryTags(bridge::Connection& db, QByteArrayView key)

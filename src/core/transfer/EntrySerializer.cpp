@@ -2,7 +2,7 @@
 
 #include "core/entries/EntryDates.h"
 #include "core/entries/TextTrim.h"
-#include "core/transfer/MarkdownReading.h"
+#include "core/markdown/Level1Heading.h"
 
 #include <QRegularExpression>
 
@@ -48,7 +48,7 @@ QString twoDigits(int n)
 
 QString buildSlug(const QString& text)
 {
-    if (const auto heading = firstLevel1Heading(text)) {
+    if (const auto heading = markdown::firstLevel1Heading(text)) {
         if (const QString slug = cleanForSlug(*heading); !slug.isEmpty())
             return slug.toLower();
     }

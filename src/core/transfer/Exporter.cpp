@@ -4,6 +4,7 @@
 #include "core/common/Clock.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
+#include "core/store/EntryVersions.h"
 #include "core/store/TagIndex.h"
 #include "core/transfer/EntrySerializer.h"
 #include "core/transfer/ParallelFor.h"
@@ -11,63 +12,77 @@
 
 #include <QSet>
 
-#include <limits>
+#include <algorithm>
 #include <optional>
 
 namespace penlet::transfer {
 namespace {
 
-constexpr qsizetype SERIALISE_BATCH = 64;
+// Entries read, decrypted and compressed together; their plain text is let go before the next.
+constexpr qsizetype READ_BATCH = 500;
+constexpr qsizetype WORK_BATCH = 16;
+
+// One entry ready for the archive: where it would go (before paths are made unique) and its
+// compressed file.
+struct PackedEntry
+{
+    QString path;
+    DeflatedData file;
+};
 
 } // namespace
 
-ExportSource readExportSource(bridge::Connection& db)
+ExportArchive exportEntries(bridge::Connection& db, QByteArrayView key, const QDateTime& exportTime,
+                            QThreadPool& pool)
 {
-    ExportSource source;
-    source.entries = store::getEntries(db, std::numeric_limits<int>::max(), 0);
-    QStringList ids;
-    ids.reserve(source.entries.size());
-    for (const store::EntryRecord& entry : source.entries)
-        ids << entry.id;
-    source.tags = store::getTagsByEntry(db, ids);
-    return source;
-}
-
-ExportArchive buildExportZip(const ExportSource& source, QByteArrayView key, const QDateTime& exportTime,
-                             QThreadPool& pool)
-{
-    // Decrypting and serialising are independent per entry and run in parallel; paths are then
-    // made unique in list order, which must stay sequential.
-    QList<std::optional<SerializedEntry>> files(source.entries.size());
-    std::optional<SerializedEntry>* out = files.data();
-    parallelFor(pool, source.entries.size(), SERIALISE_BATCH, [&](qsizetype i) {
-        const store::EntryRecord& entry = source.entries.at(i);
-        QString text;
-        try {
-            text = store::readEntryContent(entry, key);
-        } catch (const std::exception&) {
-            return; // left out, counted below
-        }
-        out[i] = serializeEntry(entry, text, source.tags.value(entry.id));
-    });
-
     ExportArchive archive;
-    QList<ZipEntry> members;
-    members.reserve(files.size() + 1);
+    ZipBuilder zip(exportTime);
     QSet<QString> used;
     QStringList paths;
-    for (const std::optional<SerializedEntry>& file : files) {
-        if (!file) {
-            ++archive.undecryptable;
-            continue;
+    db.transaction([&] {
+        // The order is read once without bodies (sorting every body again per batch cost more
+        // than the whole export); each batch then reads its rows by id.
+        const QStringList order = store::getEntryIds(db);
+        for (qsizetype start = 0; start < order.size(); start += READ_BATCH) {
+            const QStringList ids = order.mid(start, READ_BATCH);
+            QList<store::EntryRecord> batch = store::getLiveEntriesByIds(db, ids);
+            QHash<QString, qsizetype> position;
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                position.insert(ids.at(i), i);
+            std::sort(batch.begin(), batch.end(), [&](const store::EntryRecord& a, const store::EntryRecord& b) {
+                return position.value(a.id) < position.value(b.id);
+            });
+            const QHash<QString, QStringList> tags = store::getTagsByEntry(db, ids);
+
+            // Each entry is independent up to its path; paths are then made unique in list order,
+            // which must stay sequential (a path never changes the file's content).
+            QList<std::optional<PackedEntry>> packed(batch.size());
+            std::optional<PackedEntry>* out = packed.data();
+            parallelFor(pool, batch.size(), WORK_BATCH, [&](qsizetype i) {
+                const store::EntryRecord& entry = batch.at(i);
+                QString text;
+                try {
+                    text = store::readEntryContent(entry, key);
+                } catch (const std::exception&) {
+                    return; // left out, counted below
+                }
+                const SerializedEntry file = serializeEntry(entry, text, tags.value(entry.id));
+                out[i] = PackedEntry{file.path, deflateMember(file.content.toUtf8())};
+            });
+            for (std::optional<PackedEntry>& entry : packed) {
+                if (!entry) {
+                    ++archive.undecryptable;
+                    continue;
+                }
+                const QString path = uniquePath(entry->path, used);
+                paths << path;
+                zip.add(path, std::move(entry->file));
+            }
         }
-        const QString path = uniquePath(file->path, used);
-        paths << path;
-        members.append(ZipEntry{path, file->content.toUtf8()});
-    }
+    });
     archive.manifest = buildManifest(paths, toIsoTimestamp(exportTime));
-    members.append(ZipEntry{MANIFEST_NAME.toString(), manifestJson(archive.manifest)});
-    archive.bytes = writeZipBytes(members, exportTime, pool);
+    zip.add(MANIFEST_NAME.toString(), deflateMember(manifestJson(archive.manifest)));
+    archive.bytes = zip.finish();
     return archive;
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "core/store/EntryRecord.h"
 #include "core/transfer/Manifest.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
-#include <QHash>
-#include <QList>
 
 class QThreadPool;
 
@@ -16,13 +13,6 @@ class Connection;
 }
 
 namespace penlet::transfer {
-
-// What the export reads from the store in one go.
-struct ExportSource
-{
-    QList<store::EntryRecord> entries; // every live entry, in the default list order
-    QHash<QString, QStringList> tags;  // entry id → its tags
-};
 
 struct ExportArchive
 {
@@ -33,14 +23,12 @@ struct ExportArchive
     int undecryptable = 0;
 };
 
-// Reads every live entry (no cap: a backup must hold them all) and their tags. Runs on the
-// database thread.
-ExportSource readExportSource(bridge::Connection& db);
-
-// Decrypts, serialises and packs the entries (member order = list order, then the manifest),
-// stamped with `exportTime`. Members are compressed in parallel on `pool`. Throws penlet::Error
-// when packing fails.
-ExportArchive buildExportZip(const ExportSource& source, QByteArrayView key, const QDateTime& exportTime,
-                             QThreadPool& pool);
+// Exports every live entry (no cap: a backup must hold them all) in the default list order, then
+// the manifest, stamped with `exportTime`. Entries are read a batch at a time inside one read
+// transaction (one consistent list); each batch is decrypted, serialised and compressed on `pool`
+// and only its compressed members are kept, so memory stays near the archive's size. Runs on the
+// database thread. Throws penlet::Error when reading or packing fails.
+ExportArchive exportEntries(bridge::Connection& db, QByteArrayView key, const QDateTime& exportTime,
+                            QThreadPool& pool);
 
 } // namespace penlet::transfer

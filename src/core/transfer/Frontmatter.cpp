@@ -1,7 +1,7 @@
 #include "core/transfer/Frontmatter.h"
 
 #include "core/entries/TextTrim.h"
-#include "core/transfer/MarkdownReading.h"
+#include "core/markdown/FrontmatterBlock.h"
 #include "core/transfer/TextHelpers.h"
 
 #include <QRegularExpression>
@@ -71,7 +71,7 @@ QStringList slugifyTags(const QStringList& values)
 
 Frontmatter stripFrontmatter(const QString& text)
 {
-    const auto block = splitFrontmatter(text);
+    const auto block = markdown::splitFrontmatter(text);
     if (!block)
         return Frontmatter{std::nullopt, {}, text};
     const FrontmatterFields fields = readFrontmatterFields(block->lines);

@@ -2,12 +2,21 @@
 
 #include "core/entries/TextTrim.h"
 #include "core/transfer/DailyNotes.h"
+#include "core/transfer/ParallelFor.h"
 #include "core/transfer/Parsers.h"
 #include "core/transfer/ZipReader.h"
+
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
 namespace penlet::transfer {
+namespace {
+
+// Members handed to a worker at a time.
+constexpr qsizetype PARSE_BATCH = 8;
+
+} // namespace
 
 ParseOutcome parseMember(const ArchiveMember& member, ParserKind kind)
 {
@@ -28,26 +37,39 @@ ParseOutcome parseMember(const ArchiveMember& member, ParserKind kind)
     return ParseOutcome::failed(SkipReason::ParseError, {});
 }
 
-PreparedImport prepareImport(QByteArrayView zipBytes)
+PreparedImport prepareImport(QByteArrayView zipBytes, QThreadPool* pool)
 {
     PreparedImport prepared;
     QList<ArchiveMember> members = readZipBytes(zipBytes);
     prepared.manifest = findManifest(members);
     prepared.dailyDateOf = detectDailyNotes(members);
 
-    for (ArchiveMember& member : members) {
-        const ParserChoice choice = chooseParser(member, prepared.manifest);
+    // Members parse independently, in parallel; what they yield is recorded in archive order.
+    QList<std::variant<SkipReason, ParseOutcome>> outcomes(members.size());
+    auto* parsed = outcomes.data();
+    parallelFor(pool, members.size(), PARSE_BATCH, [&](qsizetype i) {
+        const ParserChoice choice = chooseParser(members.at(i), prepared.manifest);
         if (const auto* skip = std::get_if<SkipReason>(&choice)) {
+            parsed[i] = *skip;
+            return;
+        }
+        ParseOutcome outcome = parseMember(members.at(i), std::get<ParserKind>(choice));
+        outcome.items.removeIf(
+            [](const ImportItem& item) { return entries::trimBlank(item.body).isEmpty(); });
+        parsed[i] = std::move(outcome);
+    });
+
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        ArchiveMember& member = members[i];
+        if (const auto* skip = std::get_if<SkipReason>(&outcomes.at(i))) {
             prepared.skips.add(*skip, member.path);
             continue;
         }
-        ParseOutcome outcome = parseMember(member, std::get<ParserKind>(choice));
+        ParseOutcome& outcome = std::get<ParseOutcome>(outcomes[i]);
         if (outcome.failure) {
             prepared.skips.add(*outcome.failure, member.path);
             continue;
         }
-        outcome.items.removeIf(
-            [](const ImportItem& item) { return entries::trimBlank(item.body).isEmpty(); });
         if (outcome.items.isEmpty()) {
             prepared.skips.add(SkipReason::EmptyAfterParse, member.path);
             continue;

@@ -2,27 +2,17 @@
 
 #include "core/bridge/Connection.h"
 #include "core/entries/TextTrim.h"
-#include "core/store/EntryRepository.h"
-#include "core/store/TagIndex.h"
-#include "core/transfer/MarkdownReading.h"
+#include "core/store/EntrySave.h"
+#include "core/transfer/ParallelFor.h"
 #include "core/transfer/TextHelpers.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace penlet::transfer {
 namespace {
-
-QStringList withoutDuplicates(const QStringList& tags)
-{
-    QStringList unique;
-    for (const QString& tag : tags) {
-        if (!unique.contains(tag))
-            unique << tag;
-    }
-    return unique;
-}
 
 QString trimEnd(const QString& text)
 {
@@ -41,13 +31,16 @@ QString finalBody(const QString& body, const QStringList& tags)
     return text + u'\n';
 }
 
+// Items handed to a worker at a time while sealing.
+constexpr qsizetype SEAL_BATCH = 16;
+
 // Entries are committed in batches, so ten thousand do not cost ten thousand journal syncs; each
 // entry is written inside a savepoint of its own, so a failing one leaves nothing behind and the
 // rest of its batch stands.
 class BatchWriter
 {
 public:
-    static constexpr int BATCH = 100;
+    static constexpr int BATCH = 500;
 
     explicit BatchWriter(bridge::Connection& db) : m_db(db) {}
     ~BatchWriter()
@@ -84,8 +77,6 @@ public:
         return true;
     }
 
-    bool full() const { return m_pending.size() >= BATCH; }
-
     // Commits what is pending; answers the paths of the entries lost (a failed commit, or a batch
     // abandoned earlier).
     QStringList commit()
@@ -121,6 +112,96 @@ private:
     QStringList m_lost;
 };
 
+// SQLite's default page cache (2 MiB) is far smaller than the indexes ten thousand new entries
+// touch: every insert then re-read index pages from the file. The import runs with a larger cache
+// and gives the memory back when done.
+class LargerPageCache
+{
+public:
+    static constexpr int KIB = 32 * 1024;
+
+    explicit LargerPageCache(bridge::Connection& db) : m_db(db)
+    {
+        try {
+            const auto row = m_db.first(u"PRAGMA cache_size"_s);
+            m_previous = row ? row->value(u"cache_size"_s).toLongLong() : 0;
+            if (m_previous && *m_previous > -KIB)
+                m_db.run(u"PRAGMA cache_size = -"_s + QString::number(KIB));
+            else
+                m_previous.reset();
+        } catch (const std::exception&) {
+            m_previous.reset(); // only slower
+        }
+    }
+    ~LargerPageCache()
+    {
+        try {
+            if (m_previous)
+                m_db.run(u"PRAGMA cache_size = "_s + QString::number(*m_previous));
+        } catch (const std::exception&) {
+        }
+    }
+
+private:
+    bridge::Connection& m_db;
+    std::optional<qint64> m_previous;
+};
+
+// One item on its way into the store, planned in archive order.
+struct PlannedEntry
+{
+    const QString* path = nullptr;
+    QString type;
+    std::optional<QString> date;
+    QStringList tags; // the item's, then the folder tag
+    QString body;     // as stored
+    std::optional<store::SealedBody> sealed; // empty when sealing failed
+};
+
+// The items of the import, in order. Planning one (its folder tag, the daily-note decision, the
+// stored body) reads the prepared import only, so items are planned on worker threads.
+class ImportPlan
+{
+public:
+    ImportPlan(const PreparedImport& prepared, DailyChoice dailyChoice)
+        : m_prepared(prepared), m_dailyChoice(dailyChoice)
+    {
+        for (qsizetype file = 0; file < prepared.files.size(); ++file) {
+            for (qsizetype item = 0; item < prepared.files.at(file).items.size(); ++item)
+                m_items.append({file, item});
+        }
+    }
+
+    qsizetype size() const { return m_items.size(); }
+
+    PlannedEntry plan(qsizetype index) const
+    {
+        const ImportFile& file = m_prepared.files.at(m_items.at(index).first);
+        const ImportItem& item = file.items.at(m_items.at(index).second);
+        const QString& path = file.member.path;
+        PlannedEntry entry{&path, item.type, item.date, item.tags, {}, {}};
+        if (!m_prepared.manifest && m_dailyChoice == DailyChoice::Journal && file.items.size() == 1 &&
+            item.type == u"note"_s) {
+            if (const auto day = m_prepared.dailyDateOf.constFind(path); day != m_prepared.dailyDateOf.cend()) {
+                entry.type = u"journal"_s;
+                entry.date = *day;
+            }
+        }
+        if (!m_prepared.manifest) {
+            if (const QString folderTag = pathToTag(parentDir(path)); !folderTag.isEmpty())
+                entry.tags << folderTag;
+        }
+        entry.tags.removeDuplicates(); // the first occurrence stays
+        entry.body = finalBody(item.body, entry.tags);
+        return entry;
+    }
+
+private:
+    const PreparedImport& m_prepared;
+    DailyChoice m_dailyChoice;
+    QList<std::pair<qsizetype, qsizetype>> m_items; // (file, item)
+};
+
 } // namespace
 
 ImportResult runImport(bridge::Connection& db, const Clock& clock, const PreparedImport& prepared,
@@ -128,6 +209,7 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
 {
     SkipList skips = prepared.skips;
     ImportResult result;
+    const LargerPageCache cache(db);
     BatchWriter batch(db);
     const auto loseUncommitted = [&](const QStringList& lost) {
         for (const QString& path : lost)
@@ -137,57 +219,44 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
     result.total = prepared.total;
     const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
 
-    for (const ImportFile& file : prepared.files) {
-        if (cancelled()) {
-            result.cancelled = true;
-            break;
-        }
-        const QString& path = file.member.path;
-        const QString folderTag = prepared.manifest ? QString() : pathToTag(parentDir(path));
-        const bool asDailyJournal = !prepared.manifest && options.dailyChoice == DailyChoice::Journal &&
-                                    prepared.dailyDateOf.contains(path) && file.items.size() == 1 &&
-                                    file.items.first().type == u"note"_s;
-        for (const ImportItem& item : file.items) {
+    // Encrypting and reading hashtags run on the pool a chunk ahead of the writing, which stays on
+    // this (the database) thread, in order, one entry per insert.
+    const ImportPlan plan(prepared, options.dailyChoice);
+    for (qsizetype start = 0; start < plan.size() && !result.cancelled; start += BatchWriter::BATCH) {
+        QList<PlannedEntry> chunk(std::min<qsizetype>(BatchWriter::BATCH, plan.size() - start));
+        PlannedEntry* planned = chunk.data();
+        parallelFor(options.pool, chunk.size(), SEAL_BATCH, [&](qsizetype i) {
+            planned[i] = plan.plan(start + i);
+            if (entries::trimBlank(planned[i].body).isEmpty())
+                return;
+            try {
+                planned[i].sealed = store::sealEntryBody(planned[i].body, options.masterKey, planned[i].tags);
+            } catch (const std::exception&) {
+                // counted when its turn comes
+            }
+        });
+        for (PlannedEntry& entry : chunk) {
             if (cancelled()) {
                 result.cancelled = true;
                 break;
             }
-            QString type = item.type;
-            std::optional<QString> date = item.date;
-            if (asDailyJournal) {
-                type = u"journal"_s;
-                date = prepared.dailyDateOf.value(path);
-            }
-            QStringList tags = item.tags;
-            if (!folderTag.isEmpty())
-                tags << folderTag;
-            tags = withoutDuplicates(tags);
-            const QString body = finalBody(item.body, tags);
-            if (entries::trimBlank(body).isEmpty()) {
-                skips.add(SkipReason::EmptyAfterParse, path);
+            if (entries::trimBlank(entry.body).isEmpty()) {
+                skips.add(SkipReason::EmptyAfterParse, *entry.path);
                 continue;
             }
-            const bool written = batch.entry(path, [&] {
-                const store::EntryRecord entry = store::createEntry(db, clock, date, type, options.masterKey);
-                store::updateEntryContent(db, clock, entry.id, body, options.masterKey);
-                const QStringList indexed = withoutDuplicates(tags + hashtagsOf(body));
-                if (!indexed.isEmpty())
-                    store::updateEntryTags(db, entry.id, indexed);
+            const bool written = entry.sealed && batch.entry(*entry.path, [&] {
+                store::createEntryWithBody(db, clock, entry.date, entry.type, *entry.sealed);
             });
             if (!written) {
-                skips.add(SkipReason::ParseError, path);
+                skips.add(SkipReason::ParseError, *entry.path);
                 continue;
             }
             ++result.imported;
             if (options.onProgress)
                 options.onProgress(result.imported, result.total);
-            if (batch.full())
-                loseUncommitted(batch.commit());
         }
-        if (result.cancelled)
-            break;
+        loseUncommitted(batch.commit());
     }
-
     loseUncommitted(batch.commit());
 
     for (const SkipGroup& group : skips.groups()) {

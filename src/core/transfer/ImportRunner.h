@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 
+class QThreadPool;
+
 namespace penlet {
 class Clock;
 }
@@ -26,13 +28,16 @@ struct ImportOptions
     const std::atomic<bool>* cancel = nullptr;
     // Called with (done, total) after each created entry.
     std::function<void(int done, int total)> onProgress;
+    // Bodies are encrypted here (the calling thread helps); without a pool, on the calling thread.
+    QThreadPool* pool = nullptr;
 };
 
-// Creates one entry per prepared item (new id, encrypted body, tags indexed). Each entry is written
-// inside a savepoint of its own so that a failure leaves no part of it behind; the failure is
-// counted under parse_error and the import goes on. Entries are committed in batches of 100 (and
-// at the end, also after a cancel); entries already committed stay. Runs on the database thread as
-// one job, so other store work waits for it; never fails as a whole.
+// Creates one entry per prepared item (new id, encrypted body, tags indexed), one insert each with
+// its final body. Each entry is written inside a savepoint of its own so that a failure leaves no
+// part of it behind; the failure is counted under parse_error and the import goes on. Entries are
+// committed in batches of 500 (and at the end, also after a cancel); entries already committed
+// stay. Runs on the database thread as one job, so other store work waits for it; never fails as a
+// whole.
 ImportResult runImport(bridge::Connection& db, const Clock& clock, const PreparedImport& prepared,
                        const ImportOptions& options);
 

@@ -1,6 +1,6 @@
 #include "core/entries/TextTrim.h"
+#include "core/markdown/FrontmatterBlock.h"
 #include "core/transfer/Frontmatter.h"
-#include "core/transfer/MarkdownReading.h"
 #include "core/transfer/Parsers.h"
 #include "core/transfer/TextHelpers.h"
 
@@ -10,7 +10,7 @@ namespace penlet::transfer {
 
 ParseOutcome parsePenletNativeFile(const ArchiveMember& member)
 {
-    const auto block = splitFrontmatter(decodeUtf8(member.data));
+    const auto block = markdown::splitFrontmatter(decodeUtf8(member.data));
     if (!block)
         return ParseOutcome::failed(SkipReason::MalformedFrontmatter, u"penlet_native_no_frontmatter"_s);
     const FrontmatterFields fields = readFrontmatterFields(block->lines);

@@ -69,4 +69,15 @@ void parallelFor(QThreadPool& pool, qsizetype count, qsizetype batch,
         std::rethrow_exception(shared->failure);
 }
 
+void parallelFor(QThreadPool* pool, qsizetype count, qsizetype batch,
+                 const std::function<void(qsizetype)>& fn)
+{
+    if (pool) {
+        parallelFor(*pool, count, batch, fn);
+        return;
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        fn(i);
+}
+
 } // namespace penlet::transfer

@@ -14,5 +14,8 @@ namespace penlet::transfer {
 // running — also when it is itself one of the pool's threads.
 void parallelFor(QThreadPool& pool, qsizetype count, qsizetype batch,
                  const std::function<void(qsizetype)>& fn);
+// The same with an optional pool: without one, every index runs on the calling thread, in order.
+void parallelFor(QThreadPool* pool, qsizetype count, qsizetype batch,
+                 const std::function<void(qsizetype)>& fn);
 
 } // namespace penlet::transfer

@@ -1,7 +1,7 @@
 #include "core/transfer/TextHelpers.h"
 
 #include "core/entries/TextTrim.h"
-#include "core/transfer/MarkdownReading.h"
+#include "core/markdown/Level1Heading.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -26,7 +26,7 @@ QString ensureH1(const QString& body, const QString& title)
     while (start < body.size() && entries::isBlank(body.at(start)))
         ++start;
     const QString rest = body.mid(start);
-    if (beginsWithLevel1Heading(rest))
+    if (markdown::beginsWithLevel1Heading(rest))
         return rest;
     return u"# "_s + title + u"\n\n"_s + rest;
 }

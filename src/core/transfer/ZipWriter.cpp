@@ -21,39 +21,11 @@ constexpr int DEFLATE_LEVEL = 6;
 // cost ten thousand queue round trips.
 constexpr qsizetype BATCH = 64;
 
-struct Deflated
+QList<DeflatedData> deflateAll(const QList<ZipEntry>& entries, QThreadPool& pool)
 {
-    QByteArray data;
-    uLong crc = 0;
-};
-
-Deflated deflateRaw(const QByteArray& input)
-{
-    Deflated out;
-    out.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(input.constData()),
-                    static_cast<uInt>(input.size()));
-    z_stream stream{};
-    // Negative window bits: a raw deflate stream, as a ZIP member holds it.
-    if (deflateInit2(&stream, DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error(u"Cannot start compressing"_s);
-    out.data.resize(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(input.size()))));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data.data());
-    stream.avail_out = static_cast<uInt>(out.data.size());
-    const int status = deflate(&stream, Z_FINISH);
-    out.data.resize(static_cast<qsizetype>(stream.total_out));
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw Error(u"Cannot compress an archive member"_s);
-    return out;
-}
-
-QList<Deflated> deflateAll(const QList<ZipEntry>& entries, QThreadPool& pool)
-{
-    QList<Deflated> results(entries.size());
-    Deflated* out = results.data();
-    parallelFor(pool, entries.size(), BATCH, [&](qsizetype i) { out[i] = deflateRaw(entries.at(i).data); });
+    QList<DeflatedData> results(entries.size());
+    DeflatedData* out = results.data();
+    parallelFor(pool, entries.size(), BATCH, [&](qsizetype i) { out[i] = deflateMember(entries.at(i).data); });
     return results;
 }
 
@@ -61,8 +33,7 @@ QList<Deflated> deflateAll(const QList<ZipEntry>& entries, QThreadPool& pool)
 // sizes and CRC, so libzip copies the data instead of compressing it again.
 struct PrecompressedSource
 {
-    const Deflated* deflated;
-    zip_uint64_t size;
+    const DeflatedData* deflated;
     time_t mtime;
     zip_uint64_t offset = 0;
     zip_error_t error;
@@ -76,9 +47,9 @@ zip_int64_t precompressedCallback(void* userdata, void* data, zip_uint64_t lengt
         source->offset = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const auto available = static_cast<zip_uint64_t>(source->deflated->data.size()) - source->offset;
+        const auto available = static_cast<zip_uint64_t>(source->deflated->bytes.size()) - source->offset;
         const zip_uint64_t n = std::min(length, available);
-        std::memcpy(data, source->deflated->data.constData() + source->offset, n);
+        std::memcpy(data, source->deflated->bytes.constData() + source->offset, n);
         source->offset += n;
         return static_cast<zip_int64_t>(n);
     }
@@ -89,11 +60,11 @@ zip_int64_t precompressedCallback(void* userdata, void* data, zip_uint64_t lengt
         zip_stat_init(stat);
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                       ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
-        stat->size = source->size;
-        stat->comp_size = static_cast<zip_uint64_t>(source->deflated->data.size());
+        stat->size = static_cast<zip_uint64_t>(source->deflated->size);
+        stat->comp_size = static_cast<zip_uint64_t>(source->deflated->bytes.size());
         stat->comp_method = ZIP_CM_DEFLATE;
         stat->encryption_method = ZIP_EM_NONE;
-        stat->crc = static_cast<zip_uint32_t>(source->deflated->crc);
+        stat->crc = source->deflated->crc;
         stat->mtime = source->mtime;
         return sizeof(zip_stat_t);
     }
@@ -119,10 +90,47 @@ Error packingFailed(zip_error_t* error)
 
 } // namespace
 
+DeflatedData deflateMember(QByteArrayView input)
+{
+    DeflatedData out;
+    out.size = input.size();
+    out.crc = static_cast<quint32>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(input.data()),
+                                         static_cast<uInt>(input.size())));
+    z_stream stream{};
+    // Negative window bits: a raw deflate stream, as a ZIP member holds it.
+    if (deflateInit2(&stream, DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error(u"Cannot start compressing"_s);
+    out.bytes.resize(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(input.size()))));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    stream.avail_out = static_cast<uInt>(out.bytes.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.bytes.resize(static_cast<qsizetype>(stream.total_out));
+    out.bytes.squeeze(); // the bound is generous, and ten thousand members keep theirs until packed
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw Error(u"Cannot compress an archive member"_s);
+    return out;
+}
+
+void ZipBuilder::add(const QString& path, DeflatedData data)
+{
+    m_members.append(Member{path.toUtf8(), std::move(data)});
+}
+
 QByteArray writeZipBytes(const QList<ZipEntry>& entries, const QDateTime& modified, QThreadPool& pool)
 {
-    const QList<Deflated> deflated = deflateAll(entries, pool);
-    const time_t mtime = static_cast<time_t>(modified.toSecsSinceEpoch());
+    QList<DeflatedData> deflated = deflateAll(entries, pool);
+    ZipBuilder builder(modified);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        builder.add(entries.at(i).path, std::move(deflated[i]));
+    return builder.finish();
+}
+
+QByteArray ZipBuilder::finish()
+{
+    const time_t mtime = static_cast<time_t>(m_modified.toSecsSinceEpoch());
 
     zip_error_t error;
     zip_error_init(&error);
@@ -145,9 +153,8 @@ QByteArray writeZipBytes(const QList<ZipEntry>& entries, const QDateTime& modifi
         return packingFailed(&copy);
     };
 
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        auto* state = new PrecompressedSource{
-            &deflated.at(i), static_cast<zip_uint64_t>(entries.at(i).data.size()), mtime, 0, {}};
+    for (const Member& m : std::as_const(m_members)) {
+        auto* state = new PrecompressedSource{&m.data, mtime, 0, {}};
         zip_error_init(&state->error);
         zip_source_t* member = zip_source_function(archive, precompressedCallback, state);
         if (!member) {
@@ -155,8 +162,7 @@ QByteArray writeZipBytes(const QList<ZipEntry>& entries, const QDateTime& modifi
             delete state;
             throw abandon();
         }
-        const QByteArray name = entries.at(i).path.toUtf8();
-        const zip_int64_t index = zip_file_add(archive, name.constData(), member, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(archive, m.name.constData(), member, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(member);
             throw abandon();
@@ -166,6 +172,7 @@ QByteArray writeZipBytes(const QList<ZipEntry>& entries, const QDateTime& modifi
     }
     if (zip_close(archive) != 0)
         throw abandon();
+    m_members.clear(); // packed: only the archive's own bytes need to stay
 
     QByteArray bytes;
     zip_stat_t stat;

@@ -79,13 +79,11 @@ QCoro::Task<void> ExportFlow::exportAll()
     try {
         auto opening = m_context.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
-        auto reading = db.job([](bridge::Connection& c) { return transfer::readExportSource(c); });
-        transfer::ExportSource read = co_await reading;
-        auto source = std::make_shared<const transfer::ExportSource>(std::move(read));
-        auto packing = runOnPool(pool, [source, key, now, &pool] {
-            return transfer::buildExportZip(*source, key->view(), now, pool);
+        // Read in batches on the database thread, decrypted and compressed on the pool.
+        auto exporting = db.job([key, now, &pool](bridge::Connection& c) {
+            return transfer::exportEntries(c, key->view(), now, pool);
         });
-        archive = co_await packing;
+        archive = co_await exporting;
     } catch (const std::exception& e) {
         qWarning("Export failed: %s", e.what());
         failed = true;

@@ -497,12 +497,13 @@ QCoro::Task<void> ImportSheet::readArchive(QString path)
     bool unreadable = false;
     try {
         // The archive is read whole and unpacked on the pool; the window keeps drawing meanwhile.
-        auto preparing = runOnPool(m_context.pool, [path] {
+        QThreadPool* pool = &m_context.pool;
+        auto preparing = runOnPool(*pool, [path, pool] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw Error(file.errorString());
             const QByteArray bytes = file.readAll();
-            return std::make_shared<const transfer::PreparedImport>(transfer::prepareImport(bytes));
+            return std::make_shared<const transfer::PreparedImport>(transfer::prepareImport(bytes, pool));
         });
         prepared = co_await preparing;
     } catch (const std::exception& e) {
@@ -549,7 +550,8 @@ QCoro::Task<void> ImportSheet::startImport()
         auto opening = m_context.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
         // The writing runs as one database job; progress comes back to this thread as events.
-        auto running = db.job([prepared, key, cancel, choice, &clock, self](bridge::Connection& c) {
+        QThreadPool* pool = &m_context.pool;
+        auto running = db.job([prepared, key, cancel, choice, &clock, self, pool](bridge::Connection& c) {
             transfer::ImportOptions options{key->view(), choice, cancel.get(), [self](int done, int total) {
                                                 QMetaObject::invokeMethod(
                                                     qApp,
@@ -560,7 +562,8 @@ QCoro::Task<void> ImportSheet::startImport()
                                                         }
                                                     },
                                                     Qt::QueuedConnection);
-                                            }};
+                                            },
+                                            pool};
             return transfer::runImport(c, clock, *prepared, options);
         });
         result = co_await running;

@@ -98,6 +98,17 @@ TEST(TagTextTest, RenameAndRemoveInsideText)
     }
 }
 
+// A pasted page of blanks: a line with runs of 300,000 spaces and tabs around a tag, and 100,000
+// lines of blanks. A trailing-blank pattern retried from every blank would take minutes here.
+TEST(TagTextTest, CleaningLongBlankRunsStaysLinear)
+{
+    const QString longRun = u" \t"_s.repeated(150'000);
+    const QString text = u"a"_s + longRun + u"#x"_s + longRun + u"b"_s + longRun + u"\n"_s +
+                         QString(longRun.left(6) + u"\n"_s).repeated(100'000);
+    const QString cleaned = cleanTagRemovalLines(removeTagFromContent(text, u"x"_s));
+    EXPECT_EQ(cleaned, u"a b"_s + QString(u"\n"_s).repeated(100'001));
+}
+
 // The index, rename and delete read tags exactly where the editor draws them: not in fences of
 // either kind, indented code, code spans or URLs.
 TEST(TagTextTest, CodeHoldsNoTagsForIndexEditorAndRename)

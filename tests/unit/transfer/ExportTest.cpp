@@ -39,7 +39,7 @@ protected:
         store::updateEntryTags(db, id, store::extractTags(text));
     }
 
-    ExportArchive exportAll() { return buildExportZip(readExportSource(db), key, exportTime, pool); }
+    ExportArchive exportAll() { return exportEntries(db, key, exportTime, pool); }
 };
 
 QString text(const QList<ArchiveMember>& members, const QString& path)
@@ -161,6 +161,33 @@ TEST_F(Export, CountsEntriesThatCannotBeDecryptedAndExportsBeyondTenThousand)
     EXPECT_EQ(archive.manifest.count, 10'005);
     EXPECT_EQ(archive.undecryptable, 1);
     EXPECT_EQ(readZipBytes(archive.bytes).size(), 10'006);
+}
+
+TEST_F(Export, PathsStayUniqueAcrossReadBatches)
+{
+    // Entries are read a few hundred at a time: a path taken in an early batch must still count
+    // when the same heading and id prefix come back in a later one.
+    constexpr int COUNT = 1'201;
+    db.transaction([&] {
+        for (int i = 0; i < COUNT; ++i) {
+            store::EntryRecord r;
+            r.id = u"aaaaaaaa-0000-4000-8000-%1"_s.arg(i, 12, 10, QChar(u'0'));
+            r.entryType = u"note"_s;
+            r.encryptedBlob = u"# Same\n"_s + QString::number(i);
+            r.nonce = u"PLAINTEXT"_s;
+            r.updatedAt = u"2024-01-01T00:00:00.000Z"_s;
+            insertRow(r);
+        }
+    });
+    const ExportArchive archive = exportAll();
+    QStringList expected = {u"notes/aaaaaaaa-same.md"_s};
+    for (int n = 2; n <= COUNT; ++n)
+        expected << u"notes/aaaaaaaa-same-%1.md"_s.arg(n);
+    EXPECT_EQ(archive.manifest.files, expected);
+    const auto members = readZipBytes(archive.bytes);
+    ASSERT_EQ(members.size(), COUNT + 1);
+    // List order (same update time: id ascending) survives the batches.
+    EXPECT_TRUE(text(members, expected.last()).endsWith(u"# Same\n1200\n"_s));
 }
 
 TEST_F(Export, StandardToolsOpenTheArchive)

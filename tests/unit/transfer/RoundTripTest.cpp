@@ -69,7 +69,7 @@ protected:
                             const std::atomic<bool>* cancel = nullptr,
                             std::function<void(int, int)> progress = {})
     {
-        return runImport(target, clock, prepared, ImportOptions{key, choice, cancel, std::move(progress)});
+        return runImport(target, clock, prepared, ImportOptions{key, choice, cancel, std::move(progress), &pool});
     }
 };
 
@@ -125,8 +125,7 @@ TEST_F(Transfer, ExportThenImportRestoresTypeDateTagsAndText)
         addEntry(type, date, text, icon);
 
     const ExportArchive archive =
-        buildExportZip(readExportSource(db), key,
-                       QDateTime::fromString(u"2025-03-03T10:00:00.000Z"_s, Qt::ISODateWithMs), pool);
+        exportEntries(db, key, QDateTime::fromString(u"2025-03-03T10:00:00.000Z"_s, Qt::ISODateWithMs), pool);
     const PreparedImport prepared = prepareImport(archive.bytes);
     ASSERT_TRUE(prepared.manifest);
     EXPECT_EQ(prepared.dailyMatchCount, 0);
@@ -174,10 +173,15 @@ TEST_F(Transfer, AGeneratedLibraryOfAThousandEntriesSurvivesTheRoundTrip)
             addEntry(u"note"_s, std::nullopt, u"# Same\n"_s + n);
         }
     }
-    const ExportArchive archive = buildExportZip(readExportSource(db), key, clock.now(), pool);
-    const PreparedImport prepared = prepareImport(archive.bytes);
+    const ExportArchive archive = exportEntries(db, key, clock.now(), pool);
+    // Parsed on the pool: the files still come in archive order.
+    const PreparedImport prepared = prepareImport(archive.bytes, &pool);
     ASSERT_TRUE(prepared.manifest);
     EXPECT_EQ(prepared.manifest->count, 1000);
+    QStringList order;
+    for (const ImportFile& file : prepared.files)
+        order << file.member.path;
+    EXPECT_EQ(order, archive.manifest.files);
     const ImportResult result = importInto(prepared);
     EXPECT_EQ(result.imported, 1000);
     EXPECT_EQ(countsOf(result), (std::map<QString, int>{{u"manifest_skipped"_s, 1}}));

@@ -1,19 +1,9 @@
-#include "core/transfer/MarkdownReading.h"
+#include "core/markdown/Level1Heading.h"
 
-#include "core/entries/TextTrim.h"
-#include "core/store/TagText.h"
+#include "core/common/TextBlanks.h"
 
-using namespace Qt::StringLiterals;
-
-namespace penlet::transfer {
+namespace penlet::markdown {
 namespace {
-
-bool isFence(QStringView line)
-{
-    if (line.endsWith(u'\r'))
-        line.chop(1);
-    return line == u"---"_s;
-}
 
 // What ends a line for "." and "$" in the patterns these readings come from.
 bool isLineTerminator(QChar c)
@@ -21,45 +11,14 @@ bool isLineTerminator(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
-QString trimEnd(QStringView line)
-{
-    qsizetype end = line.size();
-    while (end > 0 && entries::isBlank(line.at(end - 1)))
-        --end;
-    return line.left(end).toString();
-}
-
 } // namespace
-
-std::optional<FrontmatterBlock> splitFrontmatter(const QString& text)
-{
-    qsizetype lineEnd = text.indexOf(u'\n');
-    if (lineEnd < 0 || !isFence(QStringView(text).left(lineEnd)))
-        return std::nullopt;
-    FrontmatterBlock block;
-    qsizetype start = lineEnd + 1;
-    while (start <= text.size()) {
-        lineEnd = text.indexOf(u'\n', start);
-        const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
-        const QStringView line = QStringView(text).sliced(start, end - start);
-        if (isFence(line)) {
-            block.body = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
-            return block;
-        }
-        block.lines << trimEnd(line);
-        if (lineEnd < 0)
-            break;
-        start = lineEnd + 1;
-    }
-    return std::nullopt;
-}
 
 bool beginsWithLevel1Heading(QStringView text)
 {
     if (!text.startsWith(u'#'))
         return false;
     qsizetype i = 1;
-    while (i < text.size() && entries::isBlank(text.at(i)))
+    while (i < text.size() && isBlank(text.at(i)))
         ++i;
     return i > 1 && i < text.size();
 }
@@ -69,7 +28,7 @@ std::optional<QString> firstLevel1Heading(const QString& text)
     for (qsizetype lineStart = 0; lineStart < text.size();) {
         if (text.at(lineStart) == u'#') {
             qsizetype i = lineStart + 1;
-            while (i < text.size() && entries::isBlank(text.at(i)))
+            while (i < text.size() && isBlank(text.at(i)))
                 ++i;
             // "." of the pattern: anything up to the end of a line (neither LF nor CR, as in JS).
             if (i > lineStart + 1 && i < text.size() && !isLineTerminator(text.at(i))) {
@@ -93,9 +52,4 @@ std::optional<QString> firstLevel1Heading(const QString& text)
     return std::nullopt;
 }
 
-QStringList hashtagsOf(const QString& text)
-{
-    return store::extractTags(text);
-}
-
-} // namespace penlet::transfer
+} // namespace penlet::markdown

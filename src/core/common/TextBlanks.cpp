@@ -1,8 +1,8 @@
-#include "core/entries/TextTrim.h"
+#include "core/common/TextBlanks.h"
 
 using namespace Qt::StringLiterals;
 
-namespace penlet::entries {
+namespace penlet {
 
 bool isBlank(QChar c)
 {
@@ -44,4 +44,4 @@ QString blankClass()
     return uR"(\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})"_s;
 }
 
-} // namespace penlet::entries
+} // namespace penlet
