@@ -42,7 +42,7 @@ std::unique_ptr<sync::SyncEngine> makeEngine(CliSession& session)
         session.backend.rest(),
         [&session] { return session.backend.auth().getSession(); },
         [&session] { return session.app.hasMasterKey() ? keyBytes(session) : QByteArray(); },
-        systemClock(),
+        session.clock,
     });
 }
 

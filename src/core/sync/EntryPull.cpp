@@ -1,6 +1,7 @@
 #include "core/common/Error.h"
 #include "core/store/SettingsRows.h"
 #include "core/sync/BackendTables.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 
@@ -21,7 +22,8 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     }
     const QString oldMark = mark.value_or(QString());
 
-    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, oldMark);
+    // From a little behind the watermark: a row stamped before it may have landed since.
+    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, pullFloor(oldMark));
     const RestResult result = co_await selecting;
     if (!result.ok()) {
         qWarning() << "Sync pull error:" << result.error->message;
@@ -41,7 +43,8 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
         // Skipped and failed rows still move the mark: they are fetched again only once they change.
         if (remote.updatedAt > newMark)
             newMark = remote.updatedAt;
-        if (!wasRecentlyPushed(remote.id, remote.updatedAt))
+        // The overlap fetches again what an earlier pull applied; that is passed over.
+        if (!wasRecentlyPushed(remote.id, remote.updatedAt) && !m_pulled.contains(remote.id, remote.updatedAt))
             incoming.append(remote);
     }
 
@@ -50,6 +53,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     struct Applied
     {
         QString id;
+        QString updatedAt;
         std::optional<store::ApplyOutcome> outcome;
         QString failure;
     };
@@ -61,9 +65,9 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             db.transaction([&] {
                 for (const store::RemoteVersion& remote : batch) {
                     try {
-                        results.append({remote.id, store::applyRemoteEntry(db, clock, remote, key), {}});
+                        results.append({remote.id, remote.updatedAt, store::applyRemoteEntry(db, clock, remote, key), {}});
                     } catch (const std::exception& error) {
-                        results.append({remote.id, std::nullopt, QString::fromUtf8(error.what())});
+                        results.append({remote.id, remote.updatedAt, std::nullopt, QString::fromUtf8(error.what())});
                     }
                 }
             });
@@ -77,6 +81,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
                 continue;
             }
             const store::ApplyOutcome& outcome = *applied.outcome;
+            m_pulled.add(applied.id, applied.updatedAt);
             const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
                                   || outcome.kind == store::ApplyOutcome::Kind::Inserted;
             if (replaced && outcome.entry && !observers().hasPendingForEntry(applied.id))
@@ -91,6 +96,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             m_ctx.changes->publish(changed);
     }
 
+    m_pulled.forgetUpTo(pullFloor(newMark));
     if (newMark != oldMark) {
         try {
             auto dbWork2 = onDb([&clock, markKey, newMark](bridge::Connection& db) {

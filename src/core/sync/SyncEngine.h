@@ -6,6 +6,7 @@
 #include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/EntryObservers.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RecentlyPushed.h"
 #include "core/sync/RestClient.h"
 #include "core/sync/Session.h"
@@ -120,6 +121,7 @@ private:
     EntryObservers m_ownObservers;
     std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
     QList<Acknowledgement> m_unrecorded;
+    PulledVersions m_pulled;
 };
 
 template <typename Fn>
