@@ -10,7 +10,7 @@
 
 namespace penlet::sync {
 
-QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mark)
+QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mark, Reach reach)
 {
     const std::optional<QString> user = co_await userId();
     if (!user)
@@ -23,7 +23,8 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     const QString oldMark = mark.value_or(QString());
 
     // From a little behind the watermark: a row stamped before it may have landed since.
-    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, pullFloor(oldMark));
+    const QString from = reach == Reach::BehindWatermark ? pullFloor(oldMark) : oldMark;
+    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, from);
     const RestResult result = co_await selecting;
     if (!result.ok()) {
         qWarning() << "Sync pull error:" << result.error->message;

@@ -64,7 +64,12 @@ public:
 
     QCoro::Task<FullSyncResult> fullSync();
     QCoro::Task<int> pushDirtyEntries();
-    QCoro::Task<PullResult> pullRemoteEntries(std::optional<QString> mark = std::nullopt);
+    // A full sync reaches behind the watermark for rows that landed late (PullWindow.h); a pull
+    // that answers one realtime change takes only what is newer, as a burst of changes from
+    // another device would otherwise fetch the same window again for each of them.
+    enum class Reach { BehindWatermark, FromWatermark };
+    QCoro::Task<PullResult> pullRemoteEntries(std::optional<QString> mark = std::nullopt,
+                                              Reach reach = Reach::BehindWatermark);
     QCoro::Task<int> flushPendingDeletions();
     QCoro::Task<int> pushDirtySettings();
     QCoro::Task<int> pullRemoteSettings();
