@@ -21,6 +21,10 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
         mark = co_await dbWork0;
     }
     const QString oldMark = mark.value_or(QString());
+    // Without a watermark the database is new (a first sync, or another account's): nothing in it
+    // came from the pulls remembered.
+    if (oldMark.isEmpty())
+        m_pulled.clear();
 
     // From a little behind the watermark: a row stamped before it may have landed since.
     const QString from = reach == Reach::BehindWatermark ? pullFloor(oldMark) : oldMark;

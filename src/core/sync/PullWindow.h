@@ -39,6 +39,7 @@ public:
     void add(const QString& id, const QString& updatedAt) { m_versions.insert(id, updatedAt); }
     // Forgets versions stamped at or before `floor`: no later pull fetches them again.
     void forgetUpTo(const QString& floor);
+    void clear() { m_versions.clear(); }
     qsizetype size() const { return m_versions.size(); }
 
 private:
