@@ -24,7 +24,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     // Without a watermark the database is new (a first sync, or another account's): nothing in it
     // came from the pulls remembered.
     if (oldMark.isEmpty())
-        m_pulled.clear();
+        m_known.clear();
 
     // From a little behind the watermark: a row stamped before it may have landed since.
     const QString from = reach == Reach::BehindWatermark ? pullFloor(oldMark) : oldMark;
@@ -49,7 +49,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
         if (remote.updatedAt > newMark)
             newMark = remote.updatedAt;
         // The overlap fetches again what an earlier pull applied; that is passed over.
-        if (!wasRecentlyPushed(remote.id, remote.updatedAt) && !m_pulled.contains(remote.id, remote.updatedAt))
+        if (!wasRecentlyPushed(remote.id, remote.updatedAt) && !m_known.contains(remote.id, remote.updatedAt))
             incoming.append(remote);
     }
 
@@ -86,7 +86,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
                 continue;
             }
             const store::ApplyOutcome& outcome = *applied.outcome;
-            m_pulled.add(applied.id, applied.updatedAt);
+            m_known.add(applied.id, applied.updatedAt);
             const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
                                   || outcome.kind == store::ApplyOutcome::Kind::Inserted;
             if (replaced && outcome.entry && !observers().hasPendingForEntry(applied.id))
@@ -101,7 +101,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             m_ctx.changes->publish(changed);
     }
 
-    m_pulled.forgetUpTo(pullFloor(newMark));
+    m_known.forgetUpTo(pullFloor(newMark));
     if (newMark != oldMark) {
         try {
             auto dbWork2 = onDb([&clock, markKey, newMark](bridge::Connection& db) {

@@ -175,6 +175,8 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
     for (qsizetype i = 0; i < batch.size(); ++i) {
         // Recorded: the echo is recognised for a few seconds more, then by the row's own base.
         m_recent.remember(batch.at(i).id, batch.at(i).updatedAt);
+        if (failures.at(i).isEmpty())
+            m_known.add(batch.at(i).id, batch.at(i).updatedAt);
         if (!failures.at(i).isEmpty()) {
             qWarning() << "Sync push: could not mark entry" << batch.at(i).id << "synced:" << failures.at(i);
             if (!first)

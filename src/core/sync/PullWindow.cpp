@@ -22,7 +22,7 @@ bool needsFreshStamp(const QString& updatedAt, const std::optional<QString>& bas
     return !stamp.isValid() || std::llabs(stamp.msecsTo(serverNow)) > STAMP_TOLERANCE_MS;
 }
 
-void PulledVersions::forgetUpTo(const QString& floor)
+void KnownVersions::forgetUpTo(const QString& floor)
 {
     for (auto it = m_versions.begin(); it != m_versions.end();) {
         if (it.value() <= floor)

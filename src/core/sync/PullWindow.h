@@ -27,9 +27,10 @@ QString pullFloor(const QString& mark);
 bool needsFreshStamp(const QString& updatedAt, const std::optional<QString>& base,
                      const QDateTime& serverNow);
 
-// The versions pulls applied within the overlap, so that a row fetched again is passed over
-// instead of being applied (and decided) a second time.
-class PulledVersions
+// Versions the local database already holds (applied by a pull, or acknowledged after a push)
+// within the overlap, so that a row fetched again is passed over instead of being applied (and
+// decided) a second time.
+class KnownVersions
 {
 public:
     bool contains(const QString& id, const QString& updatedAt) const

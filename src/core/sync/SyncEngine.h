@@ -126,7 +126,7 @@ private:
     EntryObservers m_ownObservers;
     std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
     QList<Acknowledgement> m_unrecorded;
-    PulledVersions m_pulled;
+    KnownVersions m_known;
 };
 
 template <typename Fn>

@@ -105,9 +105,9 @@ TEST(PullWindow, StampsFarFromTheServersTimeOrAtTheBaseAreRenewed)
             << c.stamp << " base " << c.base.value_or(QString()).toStdString();
 }
 
-TEST(PullWindow, PulledVersionsAreForgottenOnceBehindTheWindow)
+TEST(PullWindow, KnownVersionsAreForgottenOnceBehindTheWindow)
 {
-    PulledVersions pulled;
+    KnownVersions pulled;
     pulled.add(QStringLiteral("a"), QStringLiteral("2024-05-14T11:50:00.000Z"));
     pulled.add(QStringLiteral("b"), QStringLiteral("2024-05-14T11:58:00.000Z"));
     EXPECT_TRUE(pulled.contains(QStringLiteral("b"), QStringLiteral("2024-05-14T11:58:00.000Z")));
