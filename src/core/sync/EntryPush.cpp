@@ -1,3 +1,4 @@
+#include "core/common/Clock.h"
 #include "core/common/Error.h"
 #include "core/store/EntryRepository.h"
 #include "core/sync/BackendTables.h"

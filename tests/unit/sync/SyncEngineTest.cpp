@@ -328,7 +328,6 @@ TEST_F(SyncEngineTest, AStampTakenLongBeforeThePushIsRenewed)
     // the watermarks other devices already hold.
     const QString fresh = createNote(QStringLiteral("written just now"));
     const QString old = createNote(QStringLiteral("written an hour ago"));
-    const QString oldStamp = row(old)->updatedAt;
     const QString freshStamp = row(fresh)->updatedAt;
     onDb([old](bridge::Connection& db) {
         db.run(QStringLiteral("UPDATE entries SET updated_at = '2024-05-14T11:00:00.000Z' WHERE id = ?"), {old});
@@ -336,7 +335,6 @@ TEST_F(SyncEngineTest, AStampTakenLongBeforeThePushIsRenewed)
     EXPECT_EQ(await(engine.pushDirtyEntries()), 2);
     EXPECT_EQ(row(fresh)->updatedAt, freshStamp);
     EXPECT_EQ(row(old)->updatedAt, nowIso(clock));
-    EXPECT_NE(row(old)->updatedAt, oldStamp);
     EXPECT_EQ(remote(old)->value(QStringLiteral("updated_at")).toString(), nowIso(clock));
     EXPECT_EQ(status(old), QStringLiteral("synced"));
 }
