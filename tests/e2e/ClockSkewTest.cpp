@@ -76,7 +76,9 @@ TEST_P(ClockSkewTest, EveryChangeArrivesAndConcurrentEditsStillConflict)
     const qint64 seen = QString::fromLatin1(date.readAllStandardOutput()).trimmed().toLongLong();
     ASSERT_GT(std::llabs(seen - QDateTime::currentSecsSinceEpoch()), 1800) << skew.offset;
 
-    const std::string email = std::string("clock-") + skew.name + "@example.org";
+    // Addresses are kept in lower case; the outbox is searched by the stored form.
+    const std::string email =
+        QStringLiteral("clock-%1@example.org").arg(QLatin1String(skew.name)).toLower().toStdString();
     signInAndUnlock(right, server, email, true);
     signInAndUnlock(skewed, server, email, false);
 
