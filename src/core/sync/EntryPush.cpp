@@ -47,7 +47,7 @@ struct SyncEngine::PushQueue
 {
     QString userId;
     QList<store::EntryRecord> dirty;
-    QByteArray key;
+    crypto::SharedKey key;
     qsizetype next = 0;
     int pushed = 0;
     // The first failure stops the queue; writes already in flight finish and are recorded.
@@ -188,7 +188,7 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
         throw Error(*first);
 }
 
-QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, QByteArray key)
+QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, crypto::SharedKey key)
 {
     if (needsFreshStamp(local.updatedAt, local.baseUpdatedAt, m_ctx.clock.now())) {
         // Stamped on a clock that is off, long before this push, or behind the one that wrote the
@@ -239,7 +239,8 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
     co_return done;
 }
 
-QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::EntryRecord local, QByteArray key)
+QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::EntryRecord local,
+                                                     crypto::SharedKey key)
 {
     QString failure;
     auto fetching = fetchRemote(userId, local.id, &failure);
@@ -265,7 +266,7 @@ QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::Entr
 }
 
 QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRecord local,
-                                                 std::optional<QJsonObject> remote, QByteArray key)
+                                                 std::optional<QJsonObject> remote, crypto::SharedKey key)
 {
     if (!remote) {
         QString failure;
@@ -278,7 +279,7 @@ QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRec
         }
     }
     const store::RemoteVersion version = remoteVersionFromJson(*remote);
-    const store::ConflictOutcome outcome = store::decideConflictOutcome(local, version, key);
+    const store::ConflictOutcome outcome = store::decideConflictOutcome(local, version, crypto::keyView(key));
     const Clock& clock = m_ctx.clock;
     const QString id = local.id;
 
