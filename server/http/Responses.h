@@ -4,6 +4,7 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace penlet::server {
@@ -18,6 +19,9 @@ struct ClientInfo {
 
 inline constexpr const char* jsonContentType = "application/json; charset=utf-8";
 
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+std::string httpDate(std::chrono::system_clock::time_point when);
+// An answer with the headers every answer carries (Server, Date, CORS).
 Response makeResponse(const Request& request, http::status status);
 Response jsonResponse(const Request& request, http::status status, const std::string& body);
 Response jsonResponse(const Request& request, http::status status, const nlohmann::ordered_json& body);

@@ -42,7 +42,7 @@ std::unique_ptr<sync::SyncEngine> makeEngine(CliSession& session)
         session.backend.rest(),
         [&session] { return session.backend.auth().getSession(); },
         [&session] { return sessionKey(session); },
-        systemClock(),
+        session.clock,
     });
 }
 

@@ -18,6 +18,10 @@ TEST(ServerAuthTest, CodeSignInRefreshRotationAndSignOut)
     ASSERT_EQ(sent.status, 200);
     EXPECT_EQ(sent.body, "{}");
     EXPECT_EQ(sent.header("x-supabase-api-version"), "2024-01-01");
+    // Clients tell from it how far their own clock is off.
+    EXPECT_TRUE(std::regex_match(sent.header("date"),
+                                 std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} GMT)")))
+        << sent.header("date");
     EXPECT_EQ(server.outboxCount(), 1);
     const std::string code = server.latestCode("ann@example.org");
     ASSERT_EQ(code.size(), 6u);

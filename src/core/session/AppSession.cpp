@@ -39,8 +39,8 @@ QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, cr
 } // namespace
 
 AppSession::AppSession(const shell::LaunchConfig& launch, const Clock& sessionClock)
-    : config(launch), clock(sessionClock), preferences(launch.preferencesFile),
-      backend(launch.backendUrl, launch.backendKey, preferences, sessionClock), bridge(launch.databaseDir),
+    : config(launch), preferences(launch.preferencesFile), serverTime(sessionClock, &preferences),
+      clock(serverTime), backend(launch.backendUrl, launch.backendKey, preferences, clock), bridge(launch.databaseDir),
       adapter(bridge), localDb(adapter), app(preferences), keyStore(credentials, preferences),
       auth(backend.auth(), localDb, preferences,
            account::AuthKeyAccess{
@@ -48,8 +48,11 @@ AppSession::AppSession(const shell::LaunchConfig& launch, const Clock& sessionCl
                [this]() { return keyStore.clearMasterKey(); },
                {},
            }),
-      features(preferences, sessionClock)
+      features(preferences, clock)
 {
+    backend.setAnswerObserver([this](const sync::HttpResponse& answer) {
+        serverTime.observeDateHeader(answer.header("date"));
+    });
     forwardAuth(auth, app, preferences);
     // Plain member functions behind the callbacks: a capturing lambda that is itself a coroutine
     // would leave its frame pointing at a copy that may be gone when it resumes.

@@ -18,6 +18,7 @@
 #include "core/store/LocalDb.h"
 #include "core/sync/BackendClient.h"
 #include "core/sync/EntryObservers.h"
+#include "core/sync/ServerClock.h"
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncEngine.h"
 
@@ -41,8 +42,12 @@ public:
     ~AppSession() override;
 
     shell::LaunchConfig config;
-    const Clock& clock;
     JsonPreferenceStorage preferences;
+    // The device clock corrected to the backend's, learnt from its answers.
+    sync::ServerClock serverTime;
+    // What everything of the session stamps and judges expiry with: the server's time, so that a
+    // device whose clock is off writes stamps the other devices pull.
+    const Clock& clock;
     sync::BackendClient backend;
     // The accounts' key-verification records, as the master-key set-up reads and writes them.
     BackendKeyVerification keyRecords{backend.rest()};

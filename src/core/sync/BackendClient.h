@@ -32,6 +32,10 @@ public:
     RestClient& rest() { return m_rest; }
     RealtimeClient& realtime() { return m_realtime; }
     const NetworkPolicy& policy() const { return m_transport.policy(); }
+    void setAnswerObserver(std::function<void(const HttpResponse&)> observer)
+    {
+        m_transport.setAnswerObserver(std::move(observer));
+    }
 
 private:
     HttpTransport m_transport;

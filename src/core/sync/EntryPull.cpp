@@ -1,6 +1,7 @@
 #include "core/common/Error.h"
 #include "core/store/SettingsRows.h"
 #include "core/sync/BackendTables.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 
@@ -9,7 +10,7 @@
 
 namespace penlet::sync {
 
-QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mark)
+QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mark, Reach reach)
 {
     const std::optional<QString> user = co_await userId();
     if (!user)
@@ -20,8 +21,14 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
         mark = co_await dbWork0;
     }
     const QString oldMark = mark.value_or(QString());
+    // Without a watermark the database is new (a first sync, or another account's): nothing in it
+    // came from the pulls remembered.
+    if (oldMark.isEmpty())
+        m_known.clear();
 
-    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, oldMark);
+    // From a little behind the watermark: a row stamped before it may have landed since.
+    const QString from = reach == Reach::BehindWatermark ? pullFloor(oldMark) : oldMark;
+    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, from);
     const RestResult result = co_await selecting;
     if (!result.ok()) {
         qWarning() << "Sync pull error:" << result.error->message;
@@ -41,7 +48,8 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
         // Skipped and failed rows still move the mark: they are fetched again only once they change.
         if (remote.updatedAt > newMark)
             newMark = remote.updatedAt;
-        if (!wasRecentlyPushed(remote.id, remote.updatedAt))
+        // The overlap fetches again what an earlier pull applied; that is passed over.
+        if (!wasRecentlyPushed(remote.id, remote.updatedAt) && !m_known.contains(remote.id, remote.updatedAt))
             incoming.append(remote);
     }
 
@@ -50,6 +58,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     struct Applied
     {
         QString id;
+        QString updatedAt;
         std::optional<store::ApplyOutcome> outcome;
         QString failure;
     };
@@ -61,11 +70,10 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             db.transaction([&] {
                 for (const store::RemoteVersion& remote : batch) {
                     try {
-                        results.append({remote.id,
-                                        store::applyRemoteEntry(db, clock, remote, crypto::keyView(key)),
-                                        {}});
+                        results.append({remote.id, remote.updatedAt,
+                                        store::applyRemoteEntry(db, clock, remote, crypto::keyView(key)), {}});
                     } catch (const std::exception& error) {
-                        results.append({remote.id, std::nullopt, QString::fromUtf8(error.what())});
+                        results.append({remote.id, remote.updatedAt, std::nullopt, QString::fromUtf8(error.what())});
                     }
                 }
             });
@@ -79,6 +87,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
                 continue;
             }
             const store::ApplyOutcome& outcome = *applied.outcome;
+            m_known.add(applied.id, applied.updatedAt);
             const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
                                   || outcome.kind == store::ApplyOutcome::Kind::Inserted;
             if (replaced && outcome.entry && !observers().hasPendingForEntry(applied.id))
@@ -93,6 +102,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             m_ctx.changes->publish(changed);
     }
 
+    m_known.forgetUpTo(pullFloor(newMark));
     if (newMark != oldMark) {
         try {
             auto dbWork2 = onDb([&clock, markKey, newMark](bridge::Connection& db) {

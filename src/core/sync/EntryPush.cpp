@@ -1,6 +1,8 @@
+#include "core/common/Clock.h"
 #include "core/common/Error.h"
 #include "core/store/EntryRepository.h"
 #include "core/sync/BackendTables.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 
@@ -174,6 +176,8 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
     for (qsizetype i = 0; i < batch.size(); ++i) {
         // Recorded: the echo is recognised for a few seconds more, then by the row's own base.
         m_recent.remember(batch.at(i).id, batch.at(i).updatedAt);
+        if (failures.at(i).isEmpty())
+            m_known.add(batch.at(i).id, batch.at(i).updatedAt);
         if (!failures.at(i).isEmpty()) {
             qWarning() << "Sync push: could not mark entry" << batch.at(i).id << "synced:" << failures.at(i);
             if (!first)
@@ -186,6 +190,22 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
 
 QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, crypto::SharedKey key)
 {
+    if (needsFreshStamp(local.updatedAt, local.baseUpdatedAt, m_ctx.clock.now())) {
+        // Stamped on a clock that is off, long before this push, or behind the one that wrote the
+        // base: pushed as it is, this version would land behind other devices' watermarks or look
+        // older than the version it replaces, and they would never take it. It goes out stamped
+        // with the server's time instead.
+        const QString from = local.updatedAt;
+        const QString to = store::stampAfter(m_ctx.clock, local.baseUpdatedAt.value_or(QString()));
+        const QString id = local.id;
+        auto restamping = onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
+        const bool moved = co_await restamping;
+        // Changed since it was read: this snapshot would go out with its stale stamp, and the
+        // next push would conflict with it. The newer row goes on the next run.
+        if (!moved)
+            co_return false;
+        local.updatedAt = to;
+    }
     const QJsonObject row = outgoingRow(local, userId);
     if (!local.baseUpdatedAt) {
         auto inserting = writeEntry(Write::Insert, row, userId, QString());
@@ -204,21 +224,7 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
         throw BackendFailure(*result.error);
     }
 
-    if (local.updatedAt <= *local.baseUpdatedAt) {
-        // Edited on a clock behind the one that wrote the base: pushed as it is, this version would
-        // look older than the one it replaces, and every other device would ignore it.
-        const QString from = local.updatedAt;
-        const QString to = store::stampAfter(m_ctx.clock, *local.baseUpdatedAt);
-        const QString id = local.id;
-        auto restamping = onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
-        const bool moved = co_await restamping;
-        // Changed since it was read: this snapshot would go out with its stale stamp, and the
-        // next push would conflict with it. The newer row goes on the next run.
-        if (!moved)
-            co_return false;
-        local.updatedAt = to;
-    }
-    auto updating = writeEntry(Write::Update, outgoingRow(local, userId), userId, *local.baseUpdatedAt);
+    auto updating = writeEntry(Write::Update, row, userId, *local.baseUpdatedAt);
     const RestResult result = co_await updating;
     if (!result.ok()) {
         qWarning() << "Sync push update error for entry" << local.id << messageOf(result);

@@ -87,6 +87,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
     response.body = reply->readAll();
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.insert(name.toLower(), value);
+    if (m_answerObserver)
+        m_answerObserver(response);
     co_return response;
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 namespace penlet::sync {
@@ -51,9 +53,13 @@ public:
 
     const NetworkPolicy& policy() const { return m_policy; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Shown every answer that came from the server, before its caller sees it (the server clock
+    // learns the time from its Date header).
+    void setAnswerObserver(std::function<void(const HttpResponse&)> observer) { m_answerObserver = std::move(observer); }
 
 private:
     NetworkPolicy m_policy;
+    std::function<void(const HttpResponse&)> m_answerObserver;
     QNetworkAccessManager* m_manager;
     int m_timeoutMs = 30000;
 };

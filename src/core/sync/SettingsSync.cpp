@@ -1,6 +1,7 @@
 #include "core/store/SettingsRows.h"
 #include "core/store/TagOrder.h"
 #include "core/sync/BackendTables.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/SyncEngine.h"
 
 #include <QJsonArray>
@@ -18,8 +19,9 @@ RestRequest selectSince(const QString& table, const QString& userId, const std::
 {
     RestRequest request = RestRequest::select(table);
     request.eq(QStringLiteral("user_id"), userId);
+    // From a little behind the watermark, as entries are pulled: applying a row again changes nothing.
     if (mark && !mark->isEmpty())
-        request.gt(QStringLiteral("updated_at"), *mark);
+        request.gt(QStringLiteral("updated_at"), pullFloor(*mark));
     request.order(QStringLiteral("updated_at"), true);
     return request;
 }

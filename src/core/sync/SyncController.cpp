@@ -326,7 +326,7 @@ QCoro::Task<void> SyncController::handleRealtimeChange(RealtimeChange change)
         if (!*alive)
             co_return;
         // The pull itself tells open editors without a pending edit about replaced entries.
-        auto pulling = m_ctx.engine.pullRemoteEntries();
+        auto pulling = m_ctx.engine.pullRemoteEntries(std::nullopt, SyncEngine::Reach::FromWatermark);
         const PullResult pull = co_await pulling;
         if (!*alive)
             co_return;

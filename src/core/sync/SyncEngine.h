@@ -7,6 +7,7 @@
 #include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/EntryObservers.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RecentlyPushed.h"
 #include "core/sync/RestClient.h"
 #include "core/sync/Session.h"
@@ -64,7 +65,12 @@ public:
 
     QCoro::Task<FullSyncResult> fullSync();
     QCoro::Task<int> pushDirtyEntries();
-    QCoro::Task<PullResult> pullRemoteEntries(std::optional<QString> mark = std::nullopt);
+    // A full sync reaches behind the watermark for rows that landed late (PullWindow.h); a pull
+    // that answers one realtime change takes only what is newer, as a burst of changes from
+    // another device would otherwise fetch the same window again for each of them.
+    enum class Reach { BehindWatermark, FromWatermark };
+    QCoro::Task<PullResult> pullRemoteEntries(std::optional<QString> mark = std::nullopt,
+                                              Reach reach = Reach::BehindWatermark);
     QCoro::Task<int> flushPendingDeletions();
     QCoro::Task<int> pushDirtySettings();
     QCoro::Task<int> pullRemoteSettings();
@@ -121,6 +127,7 @@ private:
     EntryObservers m_ownObservers;
     std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
     QList<Acknowledgement> m_unrecorded;
+    KnownVersions m_known;
 };
 
 template <typename Fn>

@@ -322,6 +322,42 @@ TEST_F(SyncEngineTest, AnEditOnALaggingClockStillReadsAsNewer)
     EXPECT_EQ(remote(id)->value(QStringLiteral("updated_at")).toString(), pushed.updatedAt);
 }
 
+TEST_F(SyncEngineTest, AStampTakenLongBeforeThePushIsRenewed)
+{
+    // Written offline (or on a clock that is off): pushed with its old stamp it would land behind
+    // the watermarks other devices already hold.
+    const QString fresh = createNote(QStringLiteral("written just now"));
+    const QString old = createNote(QStringLiteral("written an hour ago"));
+    const QString freshStamp = row(fresh)->updatedAt;
+    onDb([old](bridge::Connection& db) {
+        db.run(QStringLiteral("UPDATE entries SET updated_at = '2024-05-14T11:00:00.000Z' WHERE id = ?"), {old});
+    });
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 2);
+    EXPECT_EQ(row(fresh)->updatedAt, freshStamp);
+    EXPECT_EQ(row(old)->updatedAt, nowIso(clock));
+    EXPECT_EQ(remote(old)->value(QStringLiteral("updated_at")).toString(), nowIso(clock));
+    EXPECT_EQ(status(old), QStringLiteral("synced"));
+}
+
+TEST_F(SyncEngineTest, ARowThatLandsBehindTheWatermarkIsStillPulledAndNothingTwice)
+{
+    const QString first = QStringLiteral("66666666-6666-4666-8666-666666666666");
+    const QString late = QStringLiteral("77777777-7777-4777-8777-777777777777");
+    backend.entries().append(remoteRow(first, QStringLiteral("first"), QStringLiteral("2024-05-14T12:00:00.000Z")));
+    EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 1);
+    // Edited here since: applied a second time, the fetched-again row would be decided anew.
+    edit(first, QStringLiteral("first, edited here"));
+
+    // Stamped a minute before the watermark, it reached the backend only now.
+    backend.entries().append(remoteRow(late, QStringLiteral("late"), QStringLiteral("2024-05-14T11:59:00.000Z")));
+    const PullResult pull = await(engine.pullRemoteEntries());
+    EXPECT_EQ(pull.pulled, 1);
+    EXPECT_EQ(pull.outcomes.size(), 1);
+    EXPECT_EQ(text(late), QStringLiteral("late"));
+    EXPECT_EQ(status(first), QStringLiteral("dirty"));
+    EXPECT_EQ(mark(), QStringLiteral("2024-05-14T12:00:00.000Z"));
+}
+
 TEST_F(SyncEngineTest, ManyEntriesGoOutTogetherAfterTheColumnProbe)
 {
     backend.answerLater = true;
