@@ -33,6 +33,11 @@ public:
     RealtimeClient& realtime() { return m_realtime; }
     const NetworkPolicy& policy() const { return m_transport.policy(); }
 
+    // Shut-down: cancels every request in flight and refuses new ones, closes the realtime feed
+    // and stops refreshing the session. Those awaiting a request resume with a cancelled answer;
+    // a refresh under way ends soon after (waitForRefresh()).
+    void shutDown();
+
 private:
     HttpTransport m_transport;
     AuthClient m_auth;
