@@ -312,9 +312,11 @@ TEST(CliTest, ExportThenImportOnAnotherDevice)
 // entries written meanwhile stay.
 TEST(CliTest, ConcurrentProcessesShareOneSessionThroughTokenExpiry)
 {
-    // Access tokens of 95 s are refreshed from 5 s after they were issued (90 s ahead of expiry).
-    penlet::test::ServerProcess server({"--resend-interval", "0", "--jwt-lifetime", "95", "--token-rate-limit",
-                                        "100000"});
+    // Access tokens of 15 s: every request refreshes first (90 s ahead of expiry), and a session
+    // refused by mistake ends within the run. No grace for a refresh token used twice: the clients
+    // must never use one again (the server's reuse window only hides near misses).
+    penlet::test::ServerProcess server({"--resend-interval", "0", "--jwt-lifetime", "15", "--token-rate-limit",
+                                        "100000", "--refresh-reuse-interval", "0"});
     Cli cli(server);
     signInAndUnlock(cli, server, "shared@example.org", true);
 
@@ -368,7 +370,7 @@ TEST(CliTest, ConcurrentProcessesShareOneSessionThroughTokenExpiry)
             else if (args.first() == u"create")
                 created << out.trimmed();
             ++w.step;
-            if (running.elapsed() < 25000) {
+            if (running.elapsed() < 30000) {
                 launch(i);
             } else {
                 w.process.reset();
