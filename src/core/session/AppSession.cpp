@@ -92,6 +92,11 @@ QCoro::Task<void> AppSession::shutDown()
     }
     auto refreshing = backend.auth().waitForRefresh();
     co_await refreshing;
+    // Opening the database and adopting synced settings go on apart from the runs.
+    while (app.dbWorkInFlight()) {
+        auto ended = qCoro(&app, &shell::AppStore::dbWorkEnded);
+        co_await ended;
+    }
     // Carry on from the event loop, not from inside the controller's own signal: the caller may
     // destroy the session next.
     auto settling = QCoro::sleepFor(std::chrono::milliseconds(0));
