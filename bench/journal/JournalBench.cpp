@@ -6,6 +6,7 @@
 
 #include "../startup/StartupCorpus.h"
 
+#include "core/bridge/Connection.h"
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
 #include "core/common/Clock.h"
@@ -16,6 +17,7 @@
 #include "core/shell/AppStore.h"
 #include "core/shell/NavigationState.h"
 #include "core/store/EntryChangeFeed.h"
+#include "core/store/EntryRepository.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/EntryObservers.h"
 #include "ui/journal/CalendarGrid.h"
@@ -108,17 +110,59 @@ int main(int argc, char* argv[])
 
     // Stepping a month: the press, the month's read, the dots, one forced paint.
     Figures stepping;
+    Figures pressing;
+    Figures reading;
+    Figures painting;
     QToolButton* next = view.grid()->header()->nextButton();
     for (int i = 0; i < 36; ++i) {
         QElapsedTimer timer;
         timer.start();
         next->click();
+        const qint64 pressed = timer.nsecsElapsed();
         spin([&] { return view.dates().idle(); });
         QCoreApplication::processEvents();
+        const qint64 read = timer.nsecsElapsed();
         view.repaint();
-        stepping.ms.append(double(timer.nsecsElapsed()) / 1e6);
+        const qint64 painted = timer.nsecsElapsed();
+        stepping.ms.append(double(painted) / 1e6);
+        pressing.ms.append(double(pressed) / 1e6);
+        reading.ms.append(double(read - pressed) / 1e6);
+        painting.ms.append(double(painted - read) / 1e6);
     }
     report("calendar: step one month until painted", stepping, "< 16 ms");
+    report("  of which the press", pressing, "-");
+    report("  of which the month's read and its answer", reading, "-");
+    report("  of which the paint", painting, "-");
+    {
+        // The month's query alone, timed on the database thread, with its plan.
+        std::optional<bridge::DatabaseHandle> handle;
+        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> {
+            handle = co_await task;
+        };
+        auto g = grab(localDb.getDb());
+        spin([&] { return handle.has_value(); });
+        auto timed = handle->job([](bridge::Connection& c) {
+            Figures query;
+            for (int m = 1; m <= 12; ++m) {
+                QElapsedTimer t;
+                t.start();
+                store::getJournalEntryDaysInRange(
+                    c, entries::dateKey(QDate(2025, m, 1)),
+                    entries::dateKey(QDate(2025, m, 1).addMonths(1).addDays(-1)));
+                query.ms.append(double(t.nsecsElapsed()) / 1e6);
+            }
+            QString plan;
+            for (const auto& row :
+                 c.all(u"EXPLAIN QUERY PLAN SELECT id, date FROM entries WHERE deleted_at IS NULL "
+                       "AND entry_type = 'journal' AND date BETWEEN ? AND ?"_s,
+                       {u"2025-01-01"_s, u"2025-02-01"_s}))
+                plan += row.value(u"detail"_s).toString() + u"; "_s;
+            return std::make_pair(query, plan);
+        });
+        spin([&] { return timed.isFinished(); });
+        report("  the month's query alone (database thread)", timed.result().first, "-");
+        std::printf("  plan: %s\n", qPrintable(timed.result().second));
+    }
     std::printf("%-52s %d\n", "  days with entries in the last month shown",
                 int(view.dates().datesWithEntries().size()));
 

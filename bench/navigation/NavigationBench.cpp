@@ -10,11 +10,11 @@
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
 #include "core/common/Clock.h"
+#include "core/common/MemoryPreferenceStorage.h"
 #include "core/common/Timers.h"
 #include "core/crypto/MasterKey.h"
 #include "core/editing/EntryPipeline.h"
 #include "core/shell/AppStore.h"
-#include "core/shell/MemoryPreferenceStorage.h"
 #include "core/shell/UserRequests.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
@@ -143,7 +143,6 @@ int main(int argc, char* argv[])
                     body += u'#' + tags.at(j) + u' ';
                 store::saveEntryBody(c, clock, entry.id, body, key);
             }
-            store::setTagOrder(c, clock, u""_s, {u"area3"_s, u"area1"_s, u"area2"_s, u"area0"_s});
             QString filler;
             while (filler.size() < 1000)
                 filler += u"Ordinary prose about the project, with **bold** and `code`. "_s;
@@ -154,6 +153,8 @@ int main(int argc, char* argv[])
             }
             return 0;
         });
+        // The order writes in a transaction of its own.
+        store::setTagOrder(c, clock, u""_s, {u"area3"_s, u"area1"_s, u"area2"_s, u"area0"_s});
         return 0;
     }));
     app.setTagsSortMode(u"custom"_s);

@@ -52,9 +52,9 @@ struct Device
     bridge::SqlBridge bridge{dir.path()};
     bridge::DatabaseAdapter adapter{bridge};
     store::LocalDb localDb{adapter};
-    sync::SyncEngine engine{sync::SyncEngineContext{localDb, backend.rest(),
-                                                    [this] { return backend.auth().getSession(); },
-                                                    [this] { return key; }, systemClock()}};
+    sync::SyncEngine engine{sync::SyncEngineContext{
+        localDb, backend.rest(), [this] { return backend.auth().getSession(); },
+        [this] { return crypto::shareKey(crypto::MasterKey::fromBytes(key)); }, systemClock()}};
 };
 
 double perSecond(int count, qint64 ms)

@@ -90,9 +90,9 @@ std::optional<int> requireUnlocked(CliSession& session)
     return std::nullopt;
 }
 
-QByteArray keyBytes(CliSession& session)
+crypto::SharedKey sessionKey(CliSession& session)
 {
-    return session.app.masterKey()->view().toByteArray();
+    return session.app.sharedMasterKey();
 }
 
 QCoro::Task<bridge::DatabaseHandle> openDatabase(CliSession& session)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/crypto/SharedKey.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -46,8 +48,8 @@ ParsedArgs parseArgs(const QStringList& args, const QStringList& valued, const Q
 
 // The exit code when the command cannot run (3 not signed in, 4 locked), else nothing.
 std::optional<int> requireUnlocked(CliSession& session);
-// The master key's bytes, for the store functions (only valid after requireUnlocked).
-QByteArray keyBytes(CliSession& session);
+// The held master key, for store jobs to keep while they run (null while locked).
+crypto::SharedKey sessionKey(CliSession& session);
 QCoro::Task<bridge::DatabaseHandle> openDatabase(CliSession& session);
 
 } // namespace penlet::cli

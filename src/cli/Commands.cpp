@@ -7,6 +7,7 @@
 #include "core/common/Error.h"
 #include "core/crypto/RecoveryPhrase.h"
 #include "core/keys/MasterKeySetup.h"
+#include "core/keys/RecoveryConfirmation.h"
 #include "core/keys/WelcomeNote.h"
 #include "core/store/EntryRepository.h"
 
@@ -42,6 +43,25 @@ QCoro::Task<int> signIn(CliSession& session, const QStringList& args)
     co_return EXIT_OK;
 }
 
+// Shown until confirmed, like the recovery screen: the user must give it back before going on.
+int confirmRecoveryPhrase(CliSession& session)
+{
+    const QString userId = session.app.userId().value_or(QString());
+    const QString phrase = crypto::masterKeyToRecoveryPhrase(session.app.masterKey()->view());
+    out() << "Save your recovery phrase offline. It is the only way to recover your account if you lose "
+             "every device:\n"
+          << phrase << Qt::endl;
+    err() << "Paste the recovery phrase to confirm: " << Qt::flush;
+    const QString confirmPhrase = readLine().trimmed();
+    if (confirmPhrase.isEmpty())
+        return fail(QStringLiteral("Please paste your recovery phrase."));
+    if (confirmPhrase != phrase)
+        return fail(QStringLiteral("That doesn't match. Please copy carefully."));
+    keys::markRecoveryConfirmed(session.preferences, userId);
+    out() << "Unlocked." << Qt::endl;
+    return EXIT_OK;
+}
+
 QCoro::Task<int> unlock(CliSession& session, const QStringList& args)
 {
     if (!args.isEmpty())
@@ -49,6 +69,8 @@ QCoro::Task<int> unlock(CliSession& session, const QStringList& args)
     if (!session.app.isAuthenticated())
         co_return fail(QStringLiteral("Not signed in. Run: penlet-cli signin EMAIL"), EXIT_SIGNED_OUT);
     if (session.app.hasMasterKey()) {
+        if (keys::pendingRecovery(session.preferences, session.app.userId().value_or(QString())))
+            co_return confirmRecoveryPhrase(session);
         out() << "Already unlocked." << Qt::endl;
         co_return EXIT_OK;
     }
@@ -75,18 +97,7 @@ QCoro::Task<int> unlock(CliSession& session, const QStringList& args)
         out() << "Unlocked." << Qt::endl;
         co_return EXIT_OK;
     }
-    // Shown once, like the recovery screen: the user must give it back before going on.
-    const QString phrase = crypto::masterKeyToRecoveryPhrase(session.app.masterKey()->view());
-    out() << "Save your recovery phrase offline. It is the only way to recover your account if you lose every device:\n"
-          << phrase << Qt::endl;
-    err() << "Paste the recovery phrase to confirm: " << Qt::flush;
-    const QString confirmPhrase = readLine().trimmed();
-    if (confirmPhrase.isEmpty())
-        co_return fail(QStringLiteral("Please paste your recovery phrase."));
-    if (confirmPhrase != phrase)
-        co_return fail(QStringLiteral("That doesn't match. Please copy carefully."));
-    out() << "Unlocked." << Qt::endl;
-    co_return EXIT_OK;
+    co_return confirmRecoveryPhrase(session);
 }
 
 QCoro::Task<int> status(CliSession& session, const QStringList& args)

@@ -39,7 +39,7 @@ EntryRecord requireEntry(bridge::Connection& c, const QString& id)
 }
 
 // A new body is saved and its tags re-indexed together, as the editor's save does.
-void saveBody(bridge::Connection& c, const QString& id, const QString& body, const QByteArray& key)
+void saveBody(bridge::Connection& c, const QString& id, const QString& body, QByteArrayView key)
 {
     store::saveEntryBody(c, systemClock(), id, body, key);
 }
@@ -109,11 +109,11 @@ QCoro::Task<int> create(CliSession& session, const QStringList& args)
             body += u'\n';
         body += u'#' + tag + u'\n';
     }
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     auto running = runStoreJob(session, [=](bridge::Connection& c) {
         return c.transaction([&] {
-            const EntryRecord entry = store::createEntry(c, systemClock(), date, type, key);
-            saveBody(c, entry.id, body, key);
+            const EntryRecord entry = store::createEntry(c, systemClock(), date, type, key->view());
+            saveBody(c, entry.id, body, key->view());
             return entry.id;
         });
     });
@@ -207,7 +207,7 @@ QList<EntryRecord> listEntries(bridge::Connection& c, const ListQuery& q)
     return rows.mid(qMin<qsizetype>(q.offset, rows.size()), q.limit);
 }
 
-QString formatList(const QList<EntryRecord>& rows, bool json, const QByteArray& key)
+QString formatList(const QList<EntryRecord>& rows, bool json, QByteArrayView key)
 {
     QJsonArray array;
     QString text;
@@ -252,9 +252,9 @@ QCoro::Task<int> list(CliSession& session, const QStringList& args)
         co_return fail(*problem, EXIT_USAGE);
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     auto running = runStoreJob(session, [query, key](bridge::Connection& c) {
-        const QString text = formatList(listEntries(c, query), query.json, key);
+        const QString text = formatList(listEntries(c, query), query.json, key->view());
         // An empty JSON list still prints "[]"; an empty plain list prints nothing.
         return text;
     });
@@ -264,10 +264,11 @@ QCoro::Task<int> list(CliSession& session, const QStringList& args)
 
 QCoro::Task<int> show(CliSession& session, const QStringList& args)
 {
-    const QByteArray key = session.app.hasMasterKey() ? keyBytes(session) : QByteArray();
-    auto running = onEntry(session, args, QStringLiteral("show"), [key](bridge::Connection& c, const QString& id) {
-        return store::readEntryContent(requireEntry(c, id), key);
-    });
+    const crypto::SharedKey key = sessionKey(session);
+    auto running =
+        onEntry(session, args, QStringLiteral("show"), [key](bridge::Connection& c, const QString& id) {
+            return store::readEntryContent(requireEntry(c, id), crypto::keyView(key));
+        });
     const int code = co_await running;
     co_return code;
 }
@@ -281,11 +282,12 @@ QCoro::Task<int> replace(CliSession& session, const QStringList& args)
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
     const QString body = readAll();
-    const QByteArray key = keyBytes(session);
-    auto running = onEntry(session, args, QStringLiteral("replace"), [body, key](bridge::Connection& c, const QString& id) {
-        saveBody(c, id, body, key);
-        return QString();
-    });
+    const crypto::SharedKey key = sessionKey(session);
+    auto running = onEntry(session, args, QStringLiteral("replace"),
+                           [body, key](bridge::Connection& c, const QString& id) {
+                               saveBody(c, id, body, key->view());
+                               return QString();
+                           });
     const int code = co_await running;
     co_return code;
 }

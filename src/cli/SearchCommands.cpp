@@ -50,8 +50,7 @@ QCoro::Task<int> searchEntries(CliSession& session, const QStringList& args)
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
     try {
-        auto building =
-            session.search.build(std::make_shared<const crypto::MasterKey>(session.app.masterKey()->clone()));
+        auto building = session.search.build(sessionKey(session));
         co_await building;
     } catch (const Error& e) {
         co_return fail(e.message());

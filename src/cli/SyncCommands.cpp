@@ -41,7 +41,7 @@ std::unique_ptr<sync::SyncEngine> makeEngine(CliSession& session)
         session.localDb,
         session.backend.rest(),
         [&session] { return session.backend.auth().getSession(); },
-        [&session] { return session.app.hasMasterKey() ? keyBytes(session) : QByteArray(); },
+        [&session] { return sessionKey(session); },
         systemClock(),
     });
 }
@@ -55,11 +55,11 @@ QCoro::Task<int> syncOnce(CliSession& session, sync::FullSyncResult& result)
         auto syncing = engine->fullSync();
         result = co_await syncing;
         if (result.pulled > 0) {
-            const QByteArray key = keyBytes(session);
+            const crypto::SharedKey key = sessionKey(session);
             auto opening = openDatabase(session);
             const bridge::DatabaseHandle db = co_await opening;
-            auto indexing =
-                db.job([key](bridge::Connection& c) { return store::indexDirtyEntryTags(c, key); });
+            auto indexing = db.job(
+                [key](bridge::Connection& c) { return store::indexDirtyEntryTags(c, crypto::keyView(key)); });
             co_await indexing;
         }
     } catch (const sync::BackendFailure& e) {
@@ -175,14 +175,14 @@ QCoro::Task<int> conflicts(CliSession& session, const QStringList& args)
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
     const bool json = parsed.has(QStringLiteral("--json"));
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     auto running = runStoreJob(session, [json, key](bridge::Connection& c) {
         QJsonArray array;
         QString text;
         for (const store::EntryRecord& e : store::getConflictEntries(c)) {
             QString title;
             try {
-                title = entries::extractNoteTitle(store::readEntryContent(e, key));
+                title = entries::extractNoteTitle(store::readEntryContent(e, key->view()));
             } catch (const Error&) {
                 // Unreadable: listed untitled.
             }
@@ -216,7 +216,7 @@ QCoro::Task<int> resolve(CliSession& session, const QStringList& args)
     const QString choice = *parsed.flags.begin();
     // The merged text is read only once the arguments and the lock are known to be fine.
     const QString merged = choice == u"--merged" ? readAll() : QString();
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     const sync::Resolution resolution = choice == u"--keep-mine"    ? sync::Resolution::KeepMine
                                         : choice == u"--use-remote" ? sync::Resolution::UseRemote
                                                                     : sync::Resolution::Merged;
@@ -226,7 +226,7 @@ QCoro::Task<int> resolve(CliSession& session, const QStringList& args)
             throw Error(QStringLiteral("No entry with id ") + id);
         if (row->syncStatus != u"conflict")
             throw Error(QStringLiteral("Entry ") + id + QStringLiteral(" is not in conflict"));
-        if (!sync::resolveConflict(c, systemClock(), id, resolution, merged, key))
+        if (!sync::resolveConflict(c, systemClock(), id, resolution, merged, key->view()))
             throw Error(QStringLiteral("The remote version of entry ") + id +
                         QStringLiteral(" is incomplete"));
         return sync::resolutionMessage(resolution);

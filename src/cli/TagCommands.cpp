@@ -59,9 +59,9 @@ QCoro::Task<int> renameTag(CliSession& session, const QStringList& args)
         co_return *refused;
     const QString from = stripHash(args.at(0));
     const QString to = stripHash(args.at(1));
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     auto running = runStoreJob(session, [=](bridge::Connection& c) {
-        const store::TagChangeResult result = store::renameTag(c, systemClock(), from, to, key);
+        const store::TagChangeResult result = store::renameTag(c, systemClock(), from, to, key->view());
         return reportChange(result, from, QStringLiteral("Renamed #") + from + QStringLiteral(" to #") + to);
     });
     const int code = co_await running;
@@ -79,9 +79,9 @@ QCoro::Task<int> deleteTag(CliSession& session, const QStringList& args)
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
     const QString path = stripHash(parsed.positionals.first());
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     auto running = runStoreJob(session, [=](bridge::Connection& c) {
-        const store::TagChangeResult result = store::deleteTag(c, systemClock(), path, key);
+        const store::TagChangeResult result = store::deleteTag(c, systemClock(), path, key->view());
         return reportChange(result, path, QStringLiteral("Removed #") + path);
     });
     const int code = co_await running;

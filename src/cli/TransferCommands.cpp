@@ -103,7 +103,7 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
             QStringLiteral("No supported files found. Penlet imports .md, .markdown, .txt, .html, .json "
                            "(DayOne / Standard Notes), and .enex."));
 
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     const DailyChoice choice = daily == u"notes" ? DailyChoice::Notes : DailyChoice::Journal;
     ImportResult result;
     try {
@@ -114,7 +114,7 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
         std::signal(SIGINT, cancelImport);
         auto running = db.job([&prepared, key, choice](bridge::Connection& c) {
             return runImport(c, systemClock(), prepared,
-                             ImportOptions{key, choice, &importCancelled, [](int done, int total) {
+                             ImportOptions{key->view(), choice, &importCancelled, [](int done, int total) {
                                                std::fprintf(stderr, "\rImporting… %d of %d", done, total);
                                                std::fflush(stderr);
                                            }});
@@ -141,7 +141,7 @@ QCoro::Task<int> exportArchive(CliSession& session, const QStringList& args)
         co_return *refused;
     const QDateTime now = systemClock().now();
     const QString path = parsed.positionals.value(0, defaultExportName(now.toLocalTime().date()));
-    const QByteArray key = keyBytes(session);
+    const crypto::SharedKey key = sessionKey(session);
     ExportArchive archive;
     try {
         auto opening = openDatabase(session);
@@ -149,8 +149,8 @@ QCoro::Task<int> exportArchive(CliSession& session, const QStringList& args)
         auto reading = db.job([](bridge::Connection& c) { return readExportSource(c); });
         const ExportSource source = co_await reading;
         QThreadPool& pool = session.pool;
-        auto packing =
-            runOnPool(pool, [&source, key, now, &pool] { return buildExportZip(source, key, now, pool); });
+        auto packing = runOnPool(
+            pool, [&source, key, now, &pool] { return buildExportZip(source, key->view(), now, pool); });
         archive = co_await packing;
     } catch (const Error& e) {
         co_return fail(QStringLiteral("Failed to export entries. (") + e.message() + u')');

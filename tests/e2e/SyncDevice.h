@@ -57,7 +57,9 @@ struct Device
             session->localDb,
             session->backend.rest(),
             [this]() { return session->backend.auth().getSession(); },
-            [this]() { return key; },
+            [this]() {
+                return key.isEmpty() ? nullptr : crypto::shareKey(crypto::MasterKey::fromBytes(key));
+            },
             clock,
         });
     }

@@ -10,13 +10,13 @@
 #include "core/store/EntryRepository.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
+#include "ui/entry/MainPanel.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/AppRouter.h"
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/frame/ThreePaneLayout.h"
 #include "ui/lists/EntryListPane.h"
-#include "ui/entry/MainPanel.h"
 
 #include <QTest>
 
@@ -60,8 +60,12 @@ struct AppStart
         EXPECT_FALSE(await(session->auth.verifyOtp(email, code)).has_value());
         keys::MasterKeyState firstTime;
         firstTime.kind = keys::MasterKeyState::Kind::FirstTime;
+        // These suites start after the recovery phrase: it counts as confirmed, so the journal opens
+        // as soon as the key is held.
+        keys::MasterKeySubmitContext context = session->masterKeyContext();
+        context.markRecoveryPending = nullptr;
         const keys::MasterKeySubmitResult result =
-            await(keys::submitMasterKey(session->masterKeyContext(), firstTime, PASSPHRASE, PASSPHRASE));
+            await(keys::submitMasterKey(context, firstTime, PASSPHRASE, PASSPHRASE));
         EXPECT_FALSE(result.error.has_value());
     }
 
@@ -78,10 +82,10 @@ struct AppStart
 
     QString body(const QString& id)
     {
-        const QByteArray key = session->app.masterKey()->view().toByteArray();
+        const crypto::SharedKey key = session->app.sharedMasterKey();
         return onDb([id, key](bridge::Connection& c) {
             const auto row = store::getEntryById(c, id);
-            return row ? store::readEntryContent(*row, key) : QString();
+            return row ? store::readEntryContent(*row, key->view()) : QString();
         });
     }
 

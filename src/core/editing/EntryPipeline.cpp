@@ -89,10 +89,9 @@ bool EntryPipeline::canWork() const
     return m_entry.has_value() && m_ctx.app.hasMasterKey() && m_db.has_value();
 }
 
-std::shared_ptr<const crypto::MasterKey> EntryPipeline::sharedKey() const
+crypto::SharedKey EntryPipeline::sharedKey() const
 {
-    const crypto::MasterKey* key = m_ctx.app.masterKey();
-    return key ? std::make_shared<const crypto::MasterKey>(key->clone()) : nullptr;
+    return m_ctx.app.sharedMasterKey();
 }
 
 void EntryPipeline::adoptBody(const QString& stored)

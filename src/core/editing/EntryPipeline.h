@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/bridge/DatabaseHandle.h"
-#include "core/crypto/MasterKey.h"
+#include "core/crypto/SharedKey.h"
 #include "core/store/EntryRecord.h"
 
 #include <QCoroTask>
@@ -96,7 +96,7 @@ private:
     void registerObserver();
     void unregisterObserver();
     bool canWork() const;
-    std::shared_ptr<const crypto::MasterKey> sharedKey() const;
+    crypto::SharedKey sharedKey() const;
     void adoptBody(const QString& stored);
 
     EntryPipelineContext m_ctx;

@@ -3,6 +3,7 @@
 #include "core/common/Error.h"
 #include "core/common/PreferenceStorage.h"
 #include "core/crypto/RecoveryPhrase.h"
+#include "core/crypto/WipeBytes.h"
 
 #include <QDebug>
 
@@ -47,7 +48,7 @@ QCoro::Task<void> KeyStore::storeMasterKey(const crypto::MasterKey& key)
         logFailure("[keystore] keychain persist failed", error);
         stored = false;
     }
-    phrase.fill(u'\0');
+    crypto::wipeText(&phrase);
     if (!stored)
         throw Error(KEYCHAIN_UNAVAILABLE.toString());
     removeLegacyItem();
@@ -68,16 +69,23 @@ QCoro::Task<std::optional<crypto::MasterKey>> KeyStore::getMasterKey()
         co_return std::nullopt;
     if (stored) {
         // A stored text that is not a 32-byte key fails here rather than giving a wrong key.
-        std::optional<crypto::MasterKey> key = crypto::recoveryPhraseToMasterKey(*stored);
-        stored->fill(u'\0');
+        std::optional<crypto::MasterKey> key;
+        try {
+            key = crypto::recoveryPhraseToMasterKey(*stored);
+        } catch (...) {
+            crypto::wipeText(&*stored);
+            throw;
+        }
+        crypto::wipeText(&*stored);
         co_return key;
     }
 
     std::optional<QString> legacy;
     try {
         const QString item = m_preferences.getItem(LEGACY_MASTER_KEY_ITEM.toString());
+        // A copy of our own: the storage keeps its item until the move has succeeded.
         if (!item.isNull())
-            legacy = item;
+            legacy = QString(item.constData(), item.size());
     } catch (...) {
         legacy.reset(); // storage that cannot be read holds no key
     }
@@ -94,7 +102,7 @@ QCoro::Task<std::optional<crypto::MasterKey>> KeyStore::getMasterKey()
         logFailure("[keystore] keychain migration failed", error);
         migrated = false;
     }
-    legacy->fill(u'\0');
+    crypto::wipeText(&*legacy);
     if (!migrated)
         throw Error(KEYCHAIN_UNAVAILABLE.toString());
     removeLegacyItem();

@@ -54,7 +54,7 @@ QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext contex
     const bool firstTime = state.kind == MasterKeyState::Kind::FirstTime;
     const QString trimmed = passphrase.trimmed();
     if (trimmed.isEmpty()) {
-        result.error = QStringLiteral("Please enter a master key.");
+        result.error = EMPTY_PASSPHRASE_MESSAGE;
         result.errorField = MasterKeySubmitResult::Field::Passphrase;
         co_return result;
     }
@@ -71,7 +71,7 @@ QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext contex
             co_return result;
         }
     } else if (trimmed.size() < 8) {
-        result.error = QStringLiteral("Master key must be at least 8 characters.");
+        result.error = SHORT_PASSPHRASE_MESSAGE;
         result.errorField = MasterKeySubmitResult::Field::Passphrase;
         co_return result;
     }
@@ -103,7 +103,7 @@ QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext contex
         });
         const std::shared_ptr<Derived> derived = co_await deriving;
         if (!derived->verified) {
-            result.error = QStringLiteral("Incorrect master key.");
+            result.error = WRONG_PASSPHRASE_MESSAGE;
             co_return result;
         }
         if (firstTime) {
@@ -115,15 +115,22 @@ QCoro::Task<MasterKeySubmitResult> submitMasterKey(MasterKeySubmitContext contex
                 co_return result;
             }
         }
-        auto storing = context.storeMasterKey(derived->key);
+        // From here on the one key object is shared by whoever needs it.
+        const crypto::SharedKey key = crypto::shareKey(std::move(derived->key));
+        // Marked before the key is stored: a start that finds the key finds the mark too.
+        if (firstTime && context.markRecoveryPending)
+            context.markRecoveryPending(QString());
+        auto storing = context.storeMasterKey(*key);
         co_await storing;
-        context.setMasterKey(derived->key.clone());
-        auto migrating = context.migratePlaintextEntries(derived->key);
+        context.setMasterKey(key);
+        auto migrating = context.migratePlaintextEntries(key);
         co_await migrating;
         if (firstTime) {
             try {
-                auto seeding = context.seedWelcomeNote(derived->key);
+                auto seeding = context.seedWelcomeNote(key);
                 const QString id = co_await seeding;
+                if (context.markRecoveryPending)
+                    context.markRecoveryPending(id);
                 result.welcomeId = id;
                 result.location = QStringLiteral("/(auth)/recovery?welcomeId=") + id;
             } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/MasterKey.h"
+#include "core/crypto/SharedKey.h"
 #include "core/keys/KeyVerificationRecord.h"
 #include "core/keys/KeyVerificationStore.h"
 
@@ -23,6 +23,11 @@ struct MasterKeyState
     QString message;            // Error only
 };
 
+// The form's texts that more than one flow shows.
+inline const QString EMPTY_PASSPHRASE_MESSAGE = QStringLiteral("Please enter a master key.");
+inline const QString SHORT_PASSPHRASE_MESSAGE = QStringLiteral("Master key must be at least 8 characters.");
+inline const QString WRONG_PASSPHRASE_MESSAGE = QStringLiteral("Incorrect master key.");
+
 // Reads the account's key-verification record: none → first time; a usable record → returning;
 // an unusable one or a failed read → the error state with its message.
 QCoro::Task<MasterKeyState> loadMasterKeyState(KeyVerificationStore& records, QString userId);
@@ -36,10 +41,13 @@ struct MasterKeySubmitContext
     // Puts the key into the credential store; throws with the key store's message.
     std::function<QCoro::Task<void>(const crypto::MasterKey&)> storeMasterKey;
     // Hands the key to the application store (this unlocks the interface).
-    std::function<void(crypto::MasterKey)> setMasterKey;
-    std::function<QCoro::Task<void>(const crypto::MasterKey&)> migratePlaintextEntries;
+    std::function<void(crypto::SharedKey)> setMasterKey;
+    std::function<QCoro::Task<void>(crypto::SharedKey)> migratePlaintextEntries;
     // Returns the new note's id; may throw.
-    std::function<QCoro::Task<QString>(const crypto::MasterKey&)> seedWelcomeNote;
+    std::function<QCoro::Task<QString>(crypto::SharedKey)> seedWelcomeNote;
+    // First time only: the new phrase is still to be confirmed; called before the key is stored,
+    // then again with the welcome note once it exists.
+    std::function<void(const QString& welcomeId)> markRecoveryPending;
 };
 
 struct MasterKeySubmitResult

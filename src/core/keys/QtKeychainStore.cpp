@@ -1,6 +1,7 @@
 #include "core/keys/QtKeychainStore.h"
 
 #include "core/common/Error.h"
+#include "core/crypto/WipeBytes.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -74,8 +75,9 @@ QCoro::Task<void> QtKeychainStore::keychainSet(QString account, QString secret)
 {
     checkAccount(account);
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, account);
-    job->setTextData(secret);
-    secret.fill(u'\0'); // our working copy; the job holds its own until it is destroyed
+    job->setTextData(secret); // the job keeps a UTF-8 copy of its own
+    // The buffer the caller handed over, not a detached copy of it.
+    crypto::wipeText(&secret);
     auto done = run(*job);
     co_await done;
     if (job->error() != QKeychain::NoError)
@@ -92,7 +94,10 @@ QCoro::Task<std::optional<QString>> QtKeychainStore::keychainGet(QString account
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
         throw Error(u"keychain get: "_s + reasonOf(*job));
-    std::optional<QString> secret = job->textData();
+    // The job's own buffer is wiped once the text is taken from it.
+    QByteArray stored = job->binaryData();
+    std::optional<QString> secret = QString::fromUtf8(stored);
+    crypto::wipeBytes(&stored);
     co_return secret;
 }
 

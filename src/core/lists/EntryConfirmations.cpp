@@ -41,4 +41,11 @@ shell::DialogRequest deleteForeverRequest(qsizetype count)
     return request;
 }
 
+shell::DialogRequest deleteOpenEntryForeverRequest()
+{
+    shell::DialogRequest request = deleteForeverRequest();
+    request.message = u"This entry will be permanently removed and cannot be recovered."_s;
+    return request;
+}
+
 } // namespace penlet::lists

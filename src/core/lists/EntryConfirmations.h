@@ -8,5 +8,7 @@ namespace penlet::lists {
 // (`count` 0) or a bulk selection of `count` entries. One source for the list and the panel.
 shell::DialogRequest moveToTrashRequest(qsizetype count = 0);
 shell::DialogRequest deleteForeverRequest(qsizetype count = 0);
+// The same question asked on the full-screen entry of the narrow layout, which speaks of an entry.
+shell::DialogRequest deleteOpenEntryForeverRequest();
 
 } // namespace penlet::lists

@@ -215,8 +215,7 @@ QCoro::Task<void> EntryListLoader::fetch(Mode mode, quint64 generation)
     if (mode != Mode::Fresh || byName)
         for (const ListRow& row : std::as_const(m_rows))
             known.insert(row.entry.id, row);
-    const crypto::MasterKey* held = m_app.masterKey();
-    const auto key = held ? std::make_shared<const crypto::MasterKey>(held->clone()) : nullptr;
+    const crypto::SharedKey key = m_app.sharedMasterKey();
 
     Fetched fetched;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crypto/SharedKey.h"
 #include "core/search/DocumentAnalyzer.h"
 #include "core/store/EntryRecord.h"
 
@@ -12,15 +13,9 @@
 #include <memory>
 #include <vector>
 
-namespace penlet::crypto {
-class MasterKey;
-}
-
 namespace penlet::search {
 
-// The master key as it crosses threads: one immutable copy that wipes itself when the last user
-// lets go.
-using SharedKey = std::shared_ptr<const crypto::MasterKey>;
+using SharedKey = crypto::SharedKey;
 
 // Decrypts and analyses entries on the pool, one slice per pool thread. An entry whose body cannot
 // be read is left out. `abandoned` (called from the workers) is checked between entries; once it

@@ -1,6 +1,7 @@
 #include "core/session/AppSession.h"
 
 #include "core/common/Timers.h"
+#include "core/keys/RecoveryConfirmation.h"
 #include "core/keys/WelcomeNote.h"
 #include "core/session/AppStoreForwarding.h"
 #include "core/shell/UserRequests.h"
@@ -17,20 +18,21 @@ namespace penlet::session {
 
 namespace {
 
-QCoro::Task<void> migratePlaintext(store::LocalDb& localDb, QByteArray key)
+QCoro::Task<void> migratePlaintext(store::LocalDb& localDb, crypto::SharedKey key)
 {
     auto opening = localDb.getDb();
     const bridge::DatabaseHandle db = co_await opening;
-    auto migrating = db.job([key](bridge::Connection& c) { return store::migratePlaintextEntries(c, key); });
+    auto migrating =
+        db.job([key](bridge::Connection& c) { return store::migratePlaintextEntries(c, key->view()); });
     co_await migrating;
 }
 
-QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, QByteArray key)
+QCoro::Task<QString> seedWelcome(store::LocalDb& localDb, const Clock& clock, crypto::SharedKey key)
 {
     auto opening = localDb.getDb();
     const bridge::DatabaseHandle db = co_await opening;
     auto seeding =
-        db.job([key, &clock](bridge::Connection& c) { return keys::seedWelcomeNote(c, clock, key); });
+        db.job([key, &clock](bridge::Connection& c) { return keys::seedWelcomeNote(c, clock, key->view()); });
     const QString id = co_await seeding;
     co_return id;
 }
@@ -129,10 +131,11 @@ keys::MasterKeySubmitContext AppSession::masterKeyContext()
         pool,
         app.userId().value_or(QString()),
         [this](const crypto::MasterKey& key) { return keyStore.storeMasterKey(key); },
-        [this](crypto::MasterKey key) { app.setMasterKey(std::move(key)); },
-        [this](const crypto::MasterKey& key) { return migratePlaintext(localDb, key.view().toByteArray()); },
-        [this](const crypto::MasterKey& key) {
-            return seedWelcome(localDb, clock, key.view().toByteArray());
+        [this](crypto::SharedKey key) { app.setSharedMasterKey(std::move(key)); },
+        [this](crypto::SharedKey key) { return migratePlaintext(localDb, std::move(key)); },
+        [this](crypto::SharedKey key) { return seedWelcome(localDb, clock, std::move(key)); },
+        [this, userId = app.userId().value_or(QString())](const QString& welcomeId) {
+            keys::markRecoveryPending(preferences, userId, welcomeId);
         },
     };
 }
@@ -155,10 +158,7 @@ void AppSession::followSignedInUser()
         localDb,
         backend.rest(),
         [this] { return backend.auth().getSession(); },
-        [this] {
-            const crypto::MasterKey* key = app.masterKey();
-            return key ? key->view().toByteArray() : QByteArray();
-        },
+        [this] { return app.sharedMasterKey(); },
         clock,
         &openEntries,
         &entryChanges,
@@ -182,13 +182,12 @@ void AppSession::onUnlockChanged()
 void AppSession::refreshSearch(const QStringList& changedIds)
 {
     // Only a built index is kept up to date; the first search builds it. No ids: compare all.
-    const crypto::MasterKey* key = app.masterKey();
+    crypto::SharedKey key = app.sharedMasterKey();
     if (!key || !search.isReady())
         return;
-    auto shared = std::make_shared<const crypto::MasterKey>(key->clone());
     QFuture<void> refreshing = changedIds.isEmpty()
-        ? search.refresh(std::move(shared))
-        : search.refresh(std::move(shared), search::EntryChanges{changedIds, {}});
+                                   ? search.refresh(std::move(key))
+                                   : search.refresh(std::move(key), search::EntryChanges{changedIds, {}});
     refreshing.then(this, [this] { Q_EMIT searchIndexChanged(); });
 }
 

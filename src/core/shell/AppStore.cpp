@@ -135,8 +135,13 @@ void AppStore::setAuth(bool authenticated, const std::optional<QString>& userId)
 
 void AppStore::setMasterKey(crypto::MasterKey key)
 {
-    // Move-assignment wipes the bytes held before.
-    m_masterKey.clear();
+    setSharedMasterKey(crypto::shareKey(std::move(key)));
+}
+
+void AppStore::setSharedMasterKey(crypto::SharedKey key)
+{
+    if (key && key->isEmpty())
+        key.reset();
     m_masterKey = std::move(key);
     Q_EMIT masterKeyChanged();
 }
@@ -169,12 +174,11 @@ void AppStore::setOthersSheetOpen(bool open)
     Q_EMIT uiFlagsChanged();
 }
 
-std::shared_ptr<const crypto::MasterKey> requireMasterKey(const AppStore& app)
+crypto::SharedKey requireMasterKey(const AppStore& app)
 {
-    const crypto::MasterKey* key = app.masterKey();
-    if (!key)
+    if (!app.hasMasterKey())
         throw Error(QStringLiteral("No master key"));
-    return std::make_shared<const crypto::MasterKey>(key->clone());
+    return app.sharedMasterKey();
 }
 
 } // namespace penlet::shell

@@ -2,7 +2,7 @@
 
 #include "core/common/PreferenceStorage.h"
 
-#include "core/crypto/MasterKey.h"
+#include "core/crypto/SharedKey.h"
 #include "core/shell/SyncedSettings.h"
 
 #include <QCoroTask>
@@ -69,8 +69,10 @@ public:
     bool isAuthenticated() const { return m_authenticated; }
     const std::optional<QString>& userId() const { return m_userId; }
     // The held key, or null when locked. Valid until the next setMasterKey.
-    const crypto::MasterKey* masterKey() const { return m_masterKey.isEmpty() ? nullptr : &m_masterKey; }
-    bool hasMasterKey() const { return !m_masterKey.isEmpty(); }
+    const crypto::MasterKey* masterKey() const { return m_masterKey.get(); }
+    // The same key for work that may outlive the next setMasterKey (jobs, coroutines).
+    const crypto::SharedKey& sharedMasterKey() const { return m_masterKey; }
+    bool hasMasterKey() const { return m_masterKey != nullptr; }
     quint64 syncVersion() const { return m_syncVersion; }
     quint64 tagVersion() const { return m_tagVersion; }
     const std::optional<QString>& renamingEntryId() const { return m_renamingEntryId; }
@@ -82,8 +84,9 @@ public:
     void setSyncStatus(const QString& status);
     void setConflictCount(int count);
     void setAuth(bool authenticated, const std::optional<QString>& userId);
-    // The previous key's bytes are wiped first. An empty key locks.
+    // An empty key locks. The previous key is wiped once the last work holding it lets go.
     void setMasterKey(crypto::MasterKey key);
+    void setSharedMasterKey(crypto::SharedKey key);
     void bumpSyncVersion();
     void bumpTagVersion();
     void setRenamingEntryId(const std::optional<QString>& id);
@@ -118,7 +121,7 @@ private:
     int m_conflictCount = 0;
     bool m_authenticated = false;
     std::optional<QString> m_userId;
-    crypto::MasterKey m_masterKey;
+    crypto::SharedKey m_masterKey;
     quint64 m_syncVersion = 0;
     quint64 m_tagVersion = 0;
     std::optional<QString> m_renamingEntryId;
@@ -126,8 +129,7 @@ private:
     bool m_othersSheetOpen = false;
 };
 
-// A copy of the held key that a database job can keep while it runs; throws "No master key"
-// while locked.
-std::shared_ptr<const crypto::MasterKey> requireMasterKey(const AppStore& app);
+// The held key for a database job to keep while it runs; throws "No master key" while locked.
+crypto::SharedKey requireMasterKey(const AppStore& app);
 
 } // namespace penlet::shell

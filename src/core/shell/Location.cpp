@@ -180,7 +180,10 @@ Location applyRouteRules(const RouteContext& context, const Location& location)
         return auth ? location : Location::parse(routes::welcome);
     if (!context.hasMasterKey)
         return location.path == routes::masterKey ? location : Location::parse(routes::masterKey);
-    // The recovery screen stays until the new user has confirmed the phrase.
+    // The recovery screen stays until the new user has confirmed the phrase, across restarts too:
+    // it may be the only time the user sees the key.
+    if (context.recoveryPending)
+        return location.path == routes::recovery ? location : Location::parse(routes::recovery);
     if (auth && location.path != routes::recovery)
         return Location::parse(routes::journal);
     return location;

@@ -70,6 +70,8 @@ struct RouteContext
     bool sessionLoading = false;
     bool hasSession = false;
     bool hasMasterKey = false;
+    // The account's new recovery phrase has not been confirmed on this device yet.
+    bool recoveryPending = false;
 };
 
 // The location the interface must be replaced with, or the same location when it may stay.

@@ -60,18 +60,18 @@ std::optional<int> parseVersion(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-const QString kCurrentEntriesColumns = QStringLiteral(
-    "id TEXT PRIMARY KEY, date TEXT, entry_type TEXT NOT NULL DEFAULT 'journal', "
-    "encrypted_blob TEXT NOT NULL, nonce TEXT NOT NULL, created_at TEXT NOT NULL, "
-    "updated_at TEXT NOT NULL, sync_status TEXT DEFAULT 'dirty'");
+const QString kCurrentEntriesColumns =
+    QStringLiteral("id TEXT PRIMARY KEY, date TEXT, entry_type TEXT NOT NULL DEFAULT 'journal', "
+                   "encrypted_blob TEXT NOT NULL, nonce TEXT NOT NULL, created_at TEXT NOT NULL, "
+                   "updated_at TEXT NOT NULL, sync_status TEXT DEFAULT 'dirty'");
 
 // Copies the entries into a table of the given columns and puts it in place of the old one.
 void replaceEntriesTable(Connection& db, const QString& columns, const QString& targetColumns,
                          const QString& sourceColumns, const QString& createIndex)
 {
     db.run(QStringLiteral("CREATE TABLE entries_new (") + columns + u')');
-    db.run(QStringLiteral("INSERT INTO entries_new (") + targetColumns + QStringLiteral(") SELECT ") + sourceColumns +
-           QStringLiteral(" FROM entries"));
+    db.run(QStringLiteral("INSERT INTO entries_new (") + targetColumns + QStringLiteral(") SELECT ") +
+           sourceColumns + QStringLiteral(" FROM entries"));
     db.run(QStringLiteral("DROP TABLE entries"));
     db.run(QStringLiteral("ALTER TABLE entries_new RENAME TO entries"));
     db.run(createIndex);
@@ -87,13 +87,14 @@ void rebuildA(Connection& db)
         addColumnIfMissing(db, QStringLiteral("nonce"));
         db.run(QStringLiteral("UPDATE entries SET encrypted_blob = content, nonce = 'PLAINTEXT' "
                               "WHERE encrypted_blob IS NULL"));
-        replaceEntriesTable(db,
-                            QStringLiteral("id TEXT PRIMARY KEY, date TEXT NOT NULL, encrypted_blob TEXT NOT NULL, "
-                                           "nonce TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
-                                           "sync_status TEXT DEFAULT 'dirty'"),
-                            QStringLiteral("id, date, encrypted_blob, nonce, created_at, updated_at, sync_status"),
-                            QStringLiteral("id, date, encrypted_blob, nonce, created_at, updated_at, sync_status"),
-                            QStringLiteral("CREATE UNIQUE INDEX idx_entries_date ON entries(date)"));
+        replaceEntriesTable(
+            db,
+            QStringLiteral("id TEXT PRIMARY KEY, date TEXT NOT NULL, encrypted_blob TEXT NOT NULL, "
+                           "nonce TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                           "sync_status TEXT DEFAULT 'dirty'"),
+            QStringLiteral("id, date, encrypted_blob, nonce, created_at, updated_at, sync_status"),
+            QStringLiteral("id, date, encrypted_blob, nonce, created_at, updated_at, sync_status"),
+            QStringLiteral("CREATE UNIQUE INDEX idx_entries_date ON entries(date)"));
     });
 }
 
@@ -103,12 +104,13 @@ void rebuildB(Connection& db)
     if (hasColumn(db, QStringLiteral("entry_type")))
         return;
     db.transaction([&] {
-        replaceEntriesTable(db, kCurrentEntriesColumns,
-                            QStringLiteral("id, date, entry_type, encrypted_blob, nonce, created_at, updated_at, "
-                                           "sync_status"),
-                            QStringLiteral("id, date, 'journal', encrypted_blob, nonce, created_at, updated_at, "
-                                           "sync_status"),
-                            QStringLiteral("CREATE INDEX idx_entries_date_type ON entries(date, entry_type)"));
+        replaceEntriesTable(
+            db, kCurrentEntriesColumns,
+            QStringLiteral("id, date, entry_type, encrypted_blob, nonce, created_at, updated_at, "
+                           "sync_status"),
+            QStringLiteral("id, date, 'journal', encrypted_blob, nonce, created_at, updated_at, "
+                           "sync_status"),
+            QStringLiteral("CREATE INDEX idx_entries_date_type ON entries(date, entry_type)"));
     });
 }
 
@@ -181,13 +183,15 @@ void addTagIndexStamp(Connection& db)
 
 void createLaterTables(Connection& db)
 {
-    db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS tag_order (parent_path TEXT NOT NULL, name TEXT NOT NULL, "
-                          "position INTEGER NOT NULL, updated_at TEXT NOT NULL, "
-                          "sync_status TEXT NOT NULL DEFAULT 'dirty', PRIMARY KEY (parent_path, name))"));
+    db.run(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tag_order (parent_path TEXT NOT NULL, name TEXT NOT NULL, "
+                       "position INTEGER NOT NULL, updated_at TEXT NOT NULL, "
+                       "sync_status TEXT NOT NULL DEFAULT 'dirty', PRIMARY KEY (parent_path, name))"));
     db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tag_order_parent ON tag_order(parent_path)"));
     db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tag_order_dirty ON tag_order(sync_status)"));
-    db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS app_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL, "
-                          "updated_at TEXT NOT NULL, sync_status TEXT NOT NULL DEFAULT 'dirty')"));
+    db.run(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS app_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL, sync_status TEXT NOT NULL DEFAULT 'dirty')"));
 }
 
 } // namespace
@@ -196,19 +200,26 @@ void createLaterTables(Connection& db)
 // walks an index instead of sorting every entry. They change no stored value.
 void addListIndexes(Connection& db)
 {
-    db.execScript(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_entries_list_dated ON entries(entry_type, pinned_at DESC, (date IS NULL), "
-        "date DESC, updated_at DESC, id) WHERE deleted_at IS NULL;\n"
-        "CREATE INDEX IF NOT EXISTS idx_entries_list_edited ON entries(entry_type, pinned_at DESC, updated_at DESC, id) "
-        "WHERE deleted_at IS NULL;\n"
-        "CREATE INDEX IF NOT EXISTS idx_entries_list_created ON entries(entry_type, pinned_at DESC, created_at DESC, id) "
-        "WHERE deleted_at IS NULL;"));
+    db.execScript(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_entries_list_dated ON entries(entry_type, "
+                                 "pinned_at DESC, (date IS NULL), "
+                                 "date DESC, updated_at DESC, id) WHERE deleted_at IS NULL;\n"
+                                 "CREATE INDEX IF NOT EXISTS idx_entries_list_edited ON entries(entry_type, "
+                                 "pinned_at DESC, updated_at DESC, id) "
+                                 "WHERE deleted_at IS NULL;\n"
+                                 "CREATE INDEX IF NOT EXISTS idx_entries_list_created ON entries(entry_type, "
+                                 "pinned_at DESC, created_at DESC, id) "
+                                 "WHERE deleted_at IS NULL;\n"
+                                 // The calendar's month and the day look-ups: a range of live journal dates
+                                 // read from the index alone, never the rows with their bodies.
+                                 "CREATE INDEX IF NOT EXISTS idx_entries_days ON entries(entry_type, date, "
+                                 "id) WHERE deleted_at IS NULL;"));
 }
 
 void runMigrations(Connection& db)
 {
-    db.execScript(QStringLiteral("PRAGMA journal_mode = WAL;\n"
-                                 "CREATE TABLE IF NOT EXISTS _meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"));
+    db.execScript(
+        QStringLiteral("PRAGMA journal_mode = WAL;\n"
+                       "CREATE TABLE IF NOT EXISTS _meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"));
 
     const std::optional<QString> stored = meta(db, QStringLiteral("schema_version"));
     bringEntriesToLayout3(db, stored ? parseVersion(*stored) : std::optional<int>(0));

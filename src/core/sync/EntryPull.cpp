@@ -31,7 +31,7 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     if (rows.isEmpty())
         co_return PullResult{};
 
-    const QByteArray key = m_ctx.masterKey();
+    const crypto::SharedKey key = m_ctx.masterKey();
     const Clock& clock = m_ctx.clock;
     PullResult pull;
     QString newMark = oldMark;
@@ -61,7 +61,9 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             db.transaction([&] {
                 for (const store::RemoteVersion& remote : batch) {
                     try {
-                        results.append({remote.id, store::applyRemoteEntry(db, clock, remote, key), {}});
+                        results.append({remote.id,
+                                        store::applyRemoteEntry(db, clock, remote, crypto::keyView(key)),
+                                        {}});
                     } catch (const std::exception& error) {
                         results.append({remote.id, std::nullopt, QString::fromUtf8(error.what())});
                     }

@@ -45,7 +45,7 @@ struct SyncEngine::PushQueue
 {
     QString userId;
     QList<store::EntryRecord> dirty;
-    QByteArray key;
+    crypto::SharedKey key;
     qsizetype next = 0;
     int pushed = 0;
     // The first failure stops the queue; writes already in flight finish and are recorded.
@@ -184,7 +184,7 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
         throw Error(*first);
 }
 
-QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, QByteArray key)
+QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, crypto::SharedKey key)
 {
     const QJsonObject row = outgoingRow(local, userId);
     if (!local.baseUpdatedAt) {
@@ -233,7 +233,8 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
     co_return done;
 }
 
-QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::EntryRecord local, QByteArray key)
+QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::EntryRecord local,
+                                                     crypto::SharedKey key)
 {
     QString failure;
     auto fetching = fetchRemote(userId, local.id, &failure);
@@ -259,7 +260,7 @@ QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::Entr
 }
 
 QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRecord local,
-                                                 std::optional<QJsonObject> remote, QByteArray key)
+                                                 std::optional<QJsonObject> remote, crypto::SharedKey key)
 {
     if (!remote) {
         QString failure;
@@ -272,7 +273,7 @@ QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRec
         }
     }
     const store::RemoteVersion version = remoteVersionFromJson(*remote);
-    const store::ConflictOutcome outcome = store::decideConflictOutcome(local, version, key);
+    const store::ConflictOutcome outcome = store::decideConflictOutcome(local, version, crypto::keyView(key));
     const Clock& clock = m_ctx.clock;
     const QString id = local.id;
 

@@ -247,14 +247,14 @@ QCoro::Task<void> SyncController::runSync()
 
 QCoro::Task<void> SyncController::reindexTags(const char* failurePhrase)
 {
-    const QByteArray bytes = m_ctx.engine.masterKey();
-    if (bytes.isEmpty())
+    const crypto::SharedKey key = m_ctx.engine.masterKey();
+    if (!key)
         co_return;
     try {
         auto opening = m_ctx.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
         auto indexing =
-            db.job([bytes](bridge::Connection& c) { return store::indexDirtyEntryTags(c, bytes); });
+            db.job([key](bridge::Connection& c) { return store::indexDirtyEntryTags(c, key->view()); });
         co_await indexing;
     } catch (const std::exception& error) {
         qWarning() << failurePhrase << error.what();

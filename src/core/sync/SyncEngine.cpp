@@ -26,11 +26,13 @@ QCoro::Task<FullSyncResult> SyncEngine::fullSync()
     auto deleting = flushPendingDeletions();
     co_await deleting;
 
-    const QByteArray key = m_ctx.masterKey();
-    if (!key.isEmpty()) {
+    const crypto::SharedKey key = m_ctx.masterKey();
+    if (key) {
         const Clock& clock = m_ctx.clock;
         try {
-            auto dbWork0 = onDb([&clock, key](bridge::Connection& db) { return store::healIdenticalConflicts(db, clock, key); });
+            auto dbWork0 = onDb([&clock, key](bridge::Connection& db) {
+                return store::healIdenticalConflicts(db, clock, key->view());
+            });
             co_await dbWork0;
         } catch (const std::exception& error) {
             qWarning() << "healIdenticalConflicts failed:" << error.what();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bridge/Connection.h"
+#include "core/crypto/SharedKey.h"
 #include "core/store/ConflictDecision.h"
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
@@ -31,8 +32,8 @@ struct SyncEngineContext
     RestClient& rest;
     // The current session (refreshed when due); null when signed out.
     std::function<QCoro::Task<std::optional<Session>>()> session;
-    // The master key's bytes, or empty while locked.
-    std::function<QByteArray()> masterKey;
+    // The held master key, or null while locked.
+    std::function<crypto::SharedKey()> masterKey;
     const Clock& clock;
     // The open entries, owned by the session; the engine keeps a registry of its own without.
     EntryObservers* observers = nullptr;
@@ -74,8 +75,8 @@ public:
     // Forgets which optional columns the backend lacks (they are probed again on the next write).
     void resetColumnAwareCache() { m_columns.fill(Column::Unknown); }
     EntryObservers& observers() { return m_ctx.observers ? *m_ctx.observers : m_ownObservers; }
-    // The key the engine works with; empty while locked.
-    QByteArray masterKey() const { return m_ctx.masterKey ? m_ctx.masterKey() : QByteArray(); }
+    // The key the engine works with; null while locked.
+    crypto::SharedKey masterKey() const { return m_ctx.masterKey ? m_ctx.masterKey() : nullptr; }
 
 private:
     enum class Column { Unknown, Present, Absent };
@@ -93,10 +94,10 @@ private:
     static constexpr qsizetype ACKNOWLEDGEMENTS_PER_JOB = 200;
 
     QCoro::Task<void> pushWorker(PushQueue* queue, qsizetype end);
-    QCoro::Task<bool> pushEntry(QString userId, store::EntryRecord local, QByteArray key);
-    QCoro::Task<bool> recoverFromMissingBase(QString userId, store::EntryRecord local, QByteArray key);
-    QCoro::Task<bool> fastForwardOrStash(QString userId, store::EntryRecord local, std::optional<QJsonObject> remote,
-                                         QByteArray key);
+    QCoro::Task<bool> pushEntry(QString userId, store::EntryRecord local, crypto::SharedKey key);
+    QCoro::Task<bool> recoverFromMissingBase(QString userId, store::EntryRecord local, crypto::SharedKey key);
+    QCoro::Task<bool> fastForwardOrStash(QString userId, store::EntryRecord local,
+                                         std::optional<QJsonObject> remote, crypto::SharedKey key);
     QCoro::Task<void> stashConflict(QString userId, QString id);
     QCoro::Task<RestResult> writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);
     QCoro::Task<RestResult> sendEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);

@@ -110,10 +110,9 @@ QCoro::Task<void> TagIndex::runReindex()
     bool updated = false;
     do {
         m_indexAgain = false;
-        const crypto::MasterKey* held = m_app.masterKey();
-        if (!held)
+        const crypto::SharedKey key = m_app.sharedMasterKey();
+        if (!key)
             break;
-        const auto key = std::make_shared<const crypto::MasterKey>(held->clone());
         try {
             auto opening = m_localDb.getDb();
             const bridge::DatabaseHandle db = co_await opening;

@@ -1,5 +1,7 @@
 #include "ui/auth/PhraseBox.h"
 
+#include "core/crypto/WipeBytes.h"
+
 #include "ui/auth/AuthPage.h"
 #include "ui/theme/FontLibrary.h"
 #include "ui/theme/ThemeService.h"
@@ -108,7 +110,7 @@ QString PhraseBox::shownText() const
 
 void PhraseBox::clear()
 {
-    m_phrase.fill(QChar(u'\0'));
+    crypto::wipeText(&m_phrase);
     m_phrase.clear();
     m_text->clear();
 }

@@ -1,5 +1,6 @@
 #include "ui/auth/RecoveryScreen.h"
 
+#include "core/crypto/WipeBytes.h"
 #include "core/shell/Location.h"
 #include "core/shell/Scales.h"
 #include "ui/auth/BusyButton.h"
@@ -27,7 +28,17 @@
 namespace penlet::ui {
 
 RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, QWidget* parent)
-    : AuthPage(parent), m_phrase(phrase), m_welcomeId(welcomeId)
+    : RecoveryScreen(Mode::FirstTime, phrase, welcomeId, parent)
+{
+}
+
+RecoveryScreen* RecoveryScreen::showAgain(const QString& phrase, QWidget* parent)
+{
+    return new RecoveryScreen(Mode::ShowAgain, phrase, QString(), parent);
+}
+
+RecoveryScreen::RecoveryScreen(Mode mode, const QString& phrase, const QString& welcomeId, QWidget* parent)
+    : AuthPage(parent), m_mode(mode), m_phrase(phrase), m_welcomeId(welcomeId)
 {
     setAccessibleName(QStringLiteral("Recovery phrase"));
     column()->addWidget(mark(48), 0, Qt::AlignHCenter);
@@ -92,7 +103,9 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     m_savedTo = label(QString(), Role::Footer, QStringLiteral("Saved to"));
     m_savedTo->hide();
     actions->addWidget(m_savedTo);
-    auto* saved = new BusyButton(QStringLiteral("I've saved it offline"));
+    // Shown again, the phrase was confirmed long ago: the screen only closes.
+    auto* saved = new BusyButton(mode == Mode::ShowAgain ? QStringLiteral("Done")
+                                                         : QStringLiteral("I've saved it offline"));
     actions->addWidget(saved);
     revealRows->addWidget(m_revealedActions);
     m_revealedActions->hide();
@@ -131,6 +144,10 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
     connect(copyButton, &QPushButton::clicked, this, &RecoveryScreen::copy);
     connect(downloadButton, &QPushButton::clicked, this, &RecoveryScreen::download);
     connect(saved, &QPushButton::clicked, this, [this] {
+        if (m_mode == Mode::ShowAgain) {
+            Q_EMIT closeRequested();
+            return;
+        }
         m_field->clear();
         m_error->hide();
         showStage(Stage::Confirm);
@@ -142,7 +159,7 @@ RecoveryScreen::RecoveryScreen(const QString& phrase, const QString& welcomeId, 
 
 RecoveryScreen::~RecoveryScreen()
 {
-    m_phrase.fill(QChar(u'\0'));
+    crypto::wipeText(&m_phrase);
 }
 
 void RecoveryScreen::showStage(Stage stage)
@@ -184,7 +201,8 @@ void RecoveryScreen::copy()
         flashStatus(QStringLiteral("Clipboard unavailable"));
         return;
     }
-    clipboard->setText(m_phrase);
+    // A copy of its own: the screen wipes its phrase when it goes, the clipboard keeps what it got.
+    clipboard->setText(QString(m_phrase.constData(), m_phrase.size()));
     flashStatus(clipboard->text() == m_phrase ? QStringLiteral("Copied to clipboard")
                                               : QStringLiteral("Clipboard unavailable"));
 }
@@ -227,7 +245,7 @@ void RecoveryScreen::confirm()
     if (!error.isEmpty())
         return;
     // Forget the phrase and the field before moving on.
-    m_phrase.fill(QChar(u'\0'));
+    crypto::wipeText(&m_phrase);
     m_phrase.clear();
     m_box->clear();
     m_field->clear();

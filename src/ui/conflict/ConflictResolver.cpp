@@ -145,8 +145,7 @@ QCoro::Task<void> ConflictResolver::load(store::EntryRecord row)
 {
     QPointer<ConflictResolver> self(this);
     const quint64 generation = ++m_generation;
-    const crypto::MasterKey* held = m_ctx.app.masterKey();
-    const auto key = held ? std::make_shared<const crypto::MasterKey>(held->clone()) : nullptr;
+    const crypto::SharedKey key = m_ctx.app.sharedMasterKey();
     Sides sides;
     try {
         auto opening = m_ctx.localDb.getDb();
@@ -219,12 +218,11 @@ QCoro::Task<void> ConflictResolver::resolve(sync::Resolution resolution)
 {
     if (m_busy || !m_row || !m_ready)
         co_return;
-    const crypto::MasterKey* held = m_ctx.app.masterKey();
+    const crypto::SharedKey key = m_ctx.app.sharedMasterKey();
     // A merge is encrypted as the new body: nothing to do without the key.
-    if (resolution == sync::Resolution::Merged && !held)
+    if (resolution == sync::Resolution::Merged && !key)
         co_return;
     QPointer<ConflictResolver> self(this);
-    const auto key = held ? std::make_shared<const crypto::MasterKey>(held->clone()) : nullptr;
     const QString id = m_row->id;
     const QString merged = resolution == sync::Resolution::Merged ? m_merge.merged() : QString();
     const Clock& clock = m_ctx.clock;
@@ -271,8 +269,7 @@ QCoro::Task<void> ConflictResolver::resolve(sync::Resolution resolution)
 QCoro::Task<void> ConflictResolver::undo(ConflictUndo undo)
 {
     QPointer<ConflictResolver> self(this);
-    const crypto::MasterKey* held = m_ctx.app.masterKey();
-    const auto key = held ? std::make_shared<const crypto::MasterKey>(held->clone()) : nullptr;
+    const crypto::SharedKey key = m_ctx.app.sharedMasterKey();
     const store::EntryRecord before = undo.before;
     try {
         auto opening = m_ctx.localDb.getDb();

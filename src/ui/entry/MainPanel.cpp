@@ -80,11 +80,11 @@ MainPanel::MainPanel(editing::EntryPipelineContext context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_pipeline(context),
       m_actions(context.localDb, context.app, context.changes, context.clock), m_states(new QStackedLayout),
       m_empty(new QWidget(this)), m_loadingPage(new QWidget(this)), m_notFound(new QWidget(this)),
-      m_content(new QWidget(this)),
-      m_resolver(new ConflictResolver(context, [this] { m_pipeline.reload(); }, this)),
-      m_undoBar(new ConflictUndoBar(context.timers, m_content)), m_toolbar(new QWidget(m_content)), m_restore(new QToolButton(m_toolbar)),
-      m_deleteForever(new QToolButton(m_toolbar)), m_column(new QWidget(m_content)),
-      m_dateHeader(new JournalDocHeader(m_column))
+      m_content(new QWidget(this)), m_resolver(new ConflictResolver(
+                                        context, [this] { m_pipeline.reload(); }, this)),
+      m_undoBar(new ConflictUndoBar(context.timers, m_content)), m_toolbar(new QWidget(m_content)),
+      m_restore(new QToolButton(m_toolbar)), m_deleteForever(new QToolButton(m_toolbar)),
+      m_column(new QWidget(m_content)), m_dateHeader(new JournalDocHeader(m_column))
 {
     setAccessibleName(u"Main panel"_s);
     setAutoFillBackground(true);
@@ -214,6 +214,19 @@ void MainPanel::setLocation(const shell::Location& location)
     showState();
 }
 
+void MainPanel::setNarrow(bool narrow)
+{
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    m_deleteForever->setText(narrow ? u"Delete"_s : QString());
+    m_deleteForever->setAccessibleName(narrow ? u"Delete"_s : u"Delete forever"_s);
+    m_deleteForever->setToolButtonStyle(narrow ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    restyle();
+    if (m_pipeline.entry() && m_states->currentWidget() == m_content)
+        showState();
+}
+
 void MainPanel::flushNow()
 {
     if (m_editor)
@@ -265,8 +278,9 @@ void MainPanel::showState()
 MainPanel::EditorShape MainPanel::shapeNow() const
 {
     const shell::SyncedSettings& s = m_ctx.app.settings();
-    return EditorShape{m_pipeline.entry() ? m_pipeline.entry()->id : QString(), s.editorViewMode,
-                       s.showLineNumbers, s.editorTextWrap, readOnly()};
+    return EditorShape{m_pipeline.entry() ? m_pipeline.entry()->id : QString(),
+                       m_narrow ? u"simple"_s : s.editorViewMode, s.showLineNumbers, s.editorTextWrap,
+                       readOnly()};
 }
 
 void MainPanel::dropEditor()
@@ -422,7 +436,8 @@ QCoro::Task<void> MainPanel::deleteForever()
     if (!m_pipeline.entry())
         co_return;
     const QString id = m_pipeline.entry()->id;
-    auto asking = shell::confirm(lists::deleteForeverRequest());
+    auto asking =
+        shell::confirm(m_narrow ? lists::deleteOpenEntryForeverRequest() : lists::deleteForeverRequest());
     const bool yes = co_await asking;
     if (!self || !yes)
         co_return;
@@ -483,6 +498,8 @@ void MainPanel::restyle()
         u"QToolButton { color: %1; background: %2; border-radius: 8px; padding: 6px 12px; }"_s.arg(
             c.accent.name(), c.accentLight.name()));
     m_deleteForever->setIcon(featherIcon(u"trash-2"_s, c.destructive, 18));
+    m_deleteForever->setFont(ThemeService::currentUiFont(13, 600));
+    m_deleteForever->setStyleSheet(u"QToolButton { color: %1; }"_s.arg(c.destructive.name()));
     for (QLabel* label : findChildren<QLabel*>())
         if (!m_resolver->isAncestorOf(label) && !m_undoBar->isAncestorOf(label))
             label->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));

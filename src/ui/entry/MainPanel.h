@@ -40,6 +40,10 @@ public:
     // with the database before this returns (the window is closing, hiding or reloading).
     void flushNow();
     bool readOnly() const;
+    // The narrow layout's full-screen entry: the editor always starts in live preview, and the
+    // trash offers "Delete" with the question that speaks of an entry.
+    void setNarrow(bool narrow);
+    QToolButton* deleteForeverButton() const { return m_deleteForever; }
 
     // The items the pane adds to the editor's menu (also used by tests).
     MenuItems prependedMenuItems();
@@ -99,6 +103,7 @@ private:
     JournalDocHeader* m_dateHeader;
     QPointer<editor::Editor> m_editor;
     EditorShape m_shape;
+    bool m_narrow = false;
 };
 
 } // namespace penlet::ui

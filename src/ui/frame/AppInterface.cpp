@@ -3,6 +3,7 @@
 #include "core/common/Error.h"
 #include "core/common/Timers.h"
 #include "core/editing/EntryPipeline.h"
+#include "core/keys/PassphraseCheck.h"
 #include "core/session/AppSession.h"
 #include "core/shell/PaneLayoutStore.h"
 #include "core/shell/UserRequests.h"
@@ -12,6 +13,7 @@
 #include "ui/frame/MainWindow.h"
 #include "ui/frame/RootFrame.h"
 #include "ui/lists/EntryListPane.h"
+#include "ui/navigation/NavigationPane.h"
 #include "ui/search/InstallSearchPalette.h"
 #include "ui/settings/InstallSettings.h"
 #include "ui/settings/SignOutFlow.h"
@@ -48,6 +50,8 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
                                                        session.entryChanges, session.clock, systemTimers()});
     if (EntryListPane* list = m_frame->threePane()->listPane())
         list->setNavigationState(&session.navigation);
+    if (NavigationPane* navigation = m_frame->threePane()->navigationPane())
+        navigation->setNavigationState(&session.navigation);
     connect(m_frame, &RootFrame::syncRequested, this, [this] {
         if (sync::SyncController* controller = m_session->syncController())
             controller->forceSync();
@@ -55,7 +59,8 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
     m_theme->followSettings(session.app);
     installSearchPalette(*m_frame, SearchPaletteContext{session.search, session.app, session.localDb},
                          [&session](SearchPalette& palette) {
-                             connect(&session, &penlet::session::AppSession::searchIndexChanged, &palette, &SearchPalette::requery);
+                             connect(&session, &penlet::session::AppSession::searchIndexChanged, &palette,
+                                     &SearchPalette::requery);
                          });
     addSignOutAction();
     addTransferActions();
@@ -69,8 +74,8 @@ AppInterface::AppInterface(MainWindow& window, penlet::session::AppSession& sess
 bool AppInterface::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == &m_window && m_session
-        && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)) {
+    if (watched == &m_window && m_session &&
+        (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)) {
         const bool visible = m_window.isVisible() && !m_window.isMinimized();
         // Hidden or minimised: what waits to be saved is written now.
         if (!visible)
@@ -161,8 +166,8 @@ void AppInterface::addTransferActions()
         return;
     QMenu* file = menus.first()->menu();
     QAction* first = file->actions().value(0);
-    const TransferContext context{m_session->localDb, m_session->app, m_session->entryChanges, m_session->clock,
-                                  m_session->pool};
+    const TransferContext context{m_session->localDb, m_session->app, m_session->entryChanges,
+                                  m_session->clock, m_session->pool};
     m_exportFlow = std::make_unique<ExportFlow>(context, &m_window);
     m_import = new QAction(QStringLiteral("Import\u2026"), file);
     m_import->setObjectName(QStringLiteral("import"));
@@ -234,6 +239,11 @@ void AppInterface::addSettings()
                                 return current ? current->email() : QString();
                             },
                             [this] { signOut(); }};
+    context.checkPassphrase = [session = m_session](QString passphrase) {
+        return keys::checkMasterPassphrase(session->keyRecords, session->pool,
+                                           session->app.userId().value_or(QString()), std::move(passphrase),
+                                           session->app.sharedMasterKey());
+    };
     installSettingsScreen(*m_frame, std::move(context));
     const QList<QAction*> menus = m_window.menuBar()->actions();
     if (menus.size() > 1 && menus.at(1)->menu())

@@ -1,6 +1,7 @@
 #include "ui/frame/AppRouter.h"
 
 #include "core/crypto/RecoveryPhrase.h"
+#include "core/keys/RecoveryConfirmation.h"
 #include "core/session/AppSession.h"
 #include "ui/auth/MasterKeyScreen.h"
 #include "ui/auth/RecoveryScreen.h"
@@ -67,7 +68,7 @@ void AppRouter::route(const shell::Location& requested)
     shell::Location target = requested;
     if (!m_hold) {
         const shell::RouteContext context{false, m_session->auth.session().has_value(),
-                                          m_session->app.hasMasterKey()};
+                                          m_session->app.hasMasterKey(), pendingRecovery().has_value()};
         // One rule's answer may be another rule's question ("/" → welcome → journal).
         for (int step = 0; step < 4; ++step) {
             const shell::Location next = shell::applyRouteRules(context, target);
@@ -139,17 +140,27 @@ QWidget* AppRouter::buildAuthScreen(const shell::Location& location)
         return screen;
     }
     if (path == shell::routes::recovery) {
-        auto* screen =
-            new RecoveryScreen(crypto::masterKeyToRecoveryPhrase(m_session->app.masterKey()->view()),
-                               location.queryValue(QStringLiteral("welcomeId")));
-        connect(screen, &RecoveryScreen::confirmed, this,
-                [this](const QString& next) { navigate(shell::Location::parse(next)); });
+        // After a restart the location no longer names the welcome note; the mark still does.
+        QString welcomeId = location.queryValue(QStringLiteral("welcomeId"));
+        if (welcomeId.isEmpty())
+            welcomeId = pendingRecovery().value_or(QString());
+        auto* screen = new RecoveryScreen(
+            crypto::masterKeyToRecoveryPhrase(m_session->app.masterKey()->view()), welcomeId);
+        connect(screen, &RecoveryScreen::confirmed, this, [this](const QString& next) {
+            keys::markRecoveryConfirmed(m_session->preferences, m_session->app.userId().value_or(QString()));
+            navigate(shell::Location::parse(next));
+        });
         return screen;
     }
     auto* screen = new WelcomeScreen;
     connect(screen, &WelcomeScreen::signInRequested, this,
             [this] { navigate(shell::Location::parse(shell::routes::login)); });
     return screen;
+}
+
+std::optional<QString> AppRouter::pendingRecovery() const
+{
+    return keys::pendingRecovery(m_session->preferences, m_session->app.userId().value_or(QString()));
 }
 
 } // namespace penlet::ui

@@ -3,7 +3,10 @@
 #include "core/shell/Location.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QStackedLayout;
 
@@ -42,6 +45,8 @@ private:
     void route(const shell::Location& requested);
     void show(const shell::Location& location);
     QWidget* buildAuthScreen(const shell::Location& location);
+    // The signed-in account's unconfirmed recovery phrase: the welcome note to open afterwards.
+    std::optional<QString> pendingRecovery() const;
 
     RootFrame* m_frame;
     session::AppSession* m_session;

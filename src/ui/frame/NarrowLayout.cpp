@@ -1,5 +1,7 @@
 #include "ui/frame/NarrowLayout.h"
 
+#include "ui/entry/MainPanel.h"
+#include "ui/entry/NarrowEntryBar.h"
 #include "ui/frame/DatabaseErrorView.h"
 #include "ui/frame/DatabaseSkeleton.h"
 #include "ui/frame/DatabaseStateStack.h"
@@ -38,12 +40,10 @@ protected:
 } // namespace
 
 NarrowLayout::NarrowLayout(QWidget* parent)
-    : QWidget(parent)
-    , m_states(new QStackedLayout)
-    , m_column(new PlaceholderPane(QStringLiteral("Section"), QString(), PlaceholderPane::Surface::Bg, this))
-    , m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::OneColumn, this))
-    , m_error(new DatabaseErrorView(this))
-    , m_tabBar(new TabBar(this))
+    : QWidget(parent), m_states(new QStackedLayout),
+      m_column(new PlaceholderPane(QStringLiteral("Section"), QString(), PlaceholderPane::Surface::Bg, this)),
+      m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::OneColumn, this)),
+      m_error(new DatabaseErrorView(this)), m_tabBar(new TabBar(this))
 {
     m_states->addWidget(m_column);
     m_states->addWidget(m_skeleton);
@@ -80,7 +80,8 @@ NarrowLayout::NarrowLayout(QWidget* parent)
         tabs->addWidget(button);
         m_tabs.append({button, QString::fromLatin1(item.glyph)});
         if (item.section) {
-            connect(button, &QToolButton::clicked, this, [this, section = *item.section] { Q_EMIT sectionRequested(section); });
+            connect(button, &QToolButton::clicked, this,
+                    [this, section = *item.section] { Q_EMIT sectionRequested(section); });
         } else {
             // Others opens a sheet instead of changing the route.
             connect(button, &QToolButton::clicked, this, &NarrowLayout::othersRequested);
@@ -117,11 +118,13 @@ void NarrowLayout::setSurfaces(bool journalEnabled, bool notesEnabled)
 void NarrowLayout::setDatabaseState(const DatabaseState& state)
 {
     m_databaseState = state;
-    QWidget* content = m_settings ? m_settings.data() : m_entries ? m_entries : static_cast<QWidget*>(m_column);
+    QWidget* content = m_settings  ? m_settings.data()
+                       : m_entries ? m_entries
+                                   : static_cast<QWidget*>(m_column);
     showDatabaseState(*m_states, state, content, m_skeleton, m_error);
 }
 
-void NarrowLayout::showEntries(QWidget* list, QWidget* panel, bool entryOpen)
+void NarrowLayout::showEntries(QWidget* list, MainPanel* panel, bool entryOpen)
 {
     if (!m_entries) {
         m_entries = new QWidget(this);
@@ -133,17 +136,9 @@ void NarrowLayout::showEntries(QWidget* list, QWidget* panel, bool entryOpen)
         auto* entryColumn = new QVBoxLayout(m_entryPage);
         entryColumn->setContentsMargins(0, 0, 0, 0);
         entryColumn->setSpacing(0);
-        auto* back = new QToolButton(m_entryPage);
-        back->setText(QStringLiteral("Back"));
-        back->setAccessibleName(QStringLiteral("Back"));
-        back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        back->setIcon(featherIcon(QStringLiteral("chevron-left"), ThemeService::currentColors().accent, 20));
-        back->setAutoRaise(true);
-        back->setCursor(Qt::PointingHandCursor);
-        back->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 10px 8px; }")
-                                .arg(ThemeService::currentColors().accent.name()));
-        connect(back, &QToolButton::clicked, this, &NarrowLayout::backRequested);
-        entryColumn->addWidget(back, 0, Qt::AlignLeft);
+        auto* bar = new NarrowEntryBar(*panel, m_entryPage);
+        connect(bar, &NarrowEntryBar::backRequested, this, &NarrowLayout::backRequested);
+        entryColumn->addWidget(bar);
         m_entryPages->addWidget(m_listPage);
         m_entryPages->addWidget(m_entryPage);
         m_states->addWidget(m_entries);
@@ -167,8 +162,8 @@ void NarrowLayout::showEntries(QWidget* list, QWidget* panel, bool entryOpen)
 void NarrowLayout::restyle()
 {
     const UiColors c = ThemeService::currentColors();
-    const int activeIndex = m_section == shell::Section::Journal ? 0
-                            : m_section == shell::Section::Notes ? 1
+    const int activeIndex = m_section == shell::Section::Journal  ? 0
+                            : m_section == shell::Section::Notes  ? 1
                             : m_section == shell::Section::Pinned ? 2
                                                                   : -1;
     for (int i = 0; i < m_tabs.size(); ++i) {
@@ -177,7 +172,9 @@ void NarrowLayout::restyle()
         button->setIcon(featherIcon(m_tabs[i].second, color, 22));
         if (ThemeService* theme = ThemeService::current())
             button->setFont(theme->uiFont(12, 500));
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(color.name()));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
+                .arg(color.name()));
     }
     m_tabBar->update();
 }

@@ -16,6 +16,7 @@ namespace penlet::ui {
 
 class DatabaseErrorView;
 class DatabaseSkeleton;
+class MainPanel;
 class PlaceholderPane;
 
 // One column and the bottom tabs Journal, Notes, Pinned and Others.
@@ -31,8 +32,9 @@ public:
     void setSurfaces(bool journalEnabled, bool notesEnabled);
     // Loading shows a one-column skeleton, Failed the error with "Try Again"; the tabs stay.
     void setDatabaseState(const DatabaseState& state);
-    // One screen at a time: the list, or the open entry full-screen with "Back".
-    void showEntries(QWidget* list, QWidget* panel, bool entryOpen);
+    // One screen at a time: the list, or the open entry full-screen under its bar ("Back", the
+    // saving badge, find).
+    void showEntries(QWidget* list, MainPanel* panel, bool entryOpen);
     // The "/settings" route fills the column with the settings screen.
     void setSettingsFactory(SettingsFactory factory) { m_settingsFactory = std::move(factory); }
     QWidget* settingsScreen() const { return m_settings; }

@@ -18,14 +18,9 @@
 namespace penlet::ui {
 
 RootFrame::RootFrame(shell::PaneLayoutStore& panes, QWidget* parent, shell::NavigationModel* navigation)
-    : QWidget(parent)
-    , m_navigation(navigation ? navigation : new shell::NavigationModel(this))
-    , m_stack(new QStackedLayout(this))
-    , m_wide(new ThreePaneLayout(panes, this))
-    , m_narrow(new NarrowLayout(this))
-    , m_notFound(new NotFoundScreen(this))
-    , m_input(nullptr)
-    , m_panes(panes)
+    : QWidget(parent), m_navigation(navigation ? navigation : new shell::NavigationModel(this)),
+      m_stack(new QStackedLayout(this)), m_wide(new ThreePaneLayout(panes, this)),
+      m_narrow(new NarrowLayout(this)), m_notFound(new NotFoundScreen(this)), m_input(nullptr), m_panes(panes)
 {
     setAccessibleName(QStringLiteral("Application frame"));
     m_stack->addWidget(m_wide);
@@ -155,6 +150,7 @@ void RootFrame::placeEntryPanes()
         return;
     const bool narrow = m_stack->currentWidget() == m_narrow;
     list->setNarrow(narrow);
+    panel->setNarrow(narrow);
     if (narrow)
         m_narrow->showEntries(list, panel, !shell::selectedEntryId(location()).isEmpty());
     else
@@ -187,7 +183,8 @@ void RootFrame::showSearchPalette(bool open)
         QWidget* palette = m_paletteFactory ? m_paletteFactory(*this) : nullptr;
         if (!palette) {
             auto* placeholder = new SearchPalettePlaceholder(this);
-            connect(placeholder, &SearchPalettePlaceholder::closeRequested, this, [this] { setSearchOpen(false); });
+            connect(placeholder, &SearchPalettePlaceholder::closeRequested, this,
+                    [this] { setSearchOpen(false); });
             palette = placeholder;
         }
         m_searchPalette = palette;
@@ -255,14 +252,15 @@ void RootFrame::setSettingsFactory(const SettingsFactory& factory)
 
 void RootFrame::openSettings()
 {
-    if (shell::routeKind(location().path) != shell::RouteKind::Section
-        || shell::sectionOf(location().path) != shell::Section::Settings)
+    if (shell::routeKind(location().path) != shell::RouteKind::Section ||
+        shell::sectionOf(location().path) != shell::Section::Settings)
         pushLocation(shell::withSection(shell::Section::Settings));
 }
 
 void RootFrame::closeSettings()
 {
-    setLocation(shell::withSection(m_navigation->journalEnabled() ? shell::Section::Journal : shell::Section::Notes));
+    setLocation(
+        shell::withSection(m_navigation->journalEnabled() ? shell::Section::Journal : shell::Section::Notes));
 }
 
 void RootFrame::setUnlocked(bool unlocked)

@@ -21,9 +21,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QtDebug>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtDebug>
 
 namespace penlet::ui {
 namespace {
@@ -32,8 +32,7 @@ namespace {
 class RestoreButton : public QToolButton
 {
 public:
-    explicit RestoreButton(QWidget* parent)
-        : QToolButton(parent)
+    explicit RestoreButton(QWidget* parent) : QToolButton(parent)
     {
         setAccessibleName(QStringLiteral("Restore hidden pane"));
         setToolTip(QStringLiteral("Restore hidden pane"));
@@ -53,26 +52,24 @@ protected:
         painter.setPen(QPen(c.border, 1));
         painter.setBrush(c.surface);
         painter.drawEllipse(QRectF(0.5, 0.5, 34, 34));
-        painter.drawPixmap(QPointF(8, 8), featherPixmap(QStringLiteral("chevron-right"), c.text, 18, devicePixelRatioF()));
+        painter.drawPixmap(QPointF(8, 8),
+                           featherPixmap(QStringLiteral("chevron-right"), c.text, 18, devicePixelRatioF()));
     }
 };
 
 } // namespace
 
 ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
-    : QWidget(parent)
-    , m_panes(panes)
-    , m_states(new QStackedLayout(this))
-    , m_panesView(new QWidget(this))
-    , m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::ThreePanes, this))
-    , m_error(new DatabaseErrorView(this))
-    , m_navigation(new NavigationPane(m_panesView))
-    , m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), m_panesView))
-    , m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg, m_panesView))
-    , m_listDivider(new PaneDivider(QStringLiteral("Resize list"), m_panesView))
-    , m_main(new PlaceholderPane(QStringLiteral("Main panel"), QString(), PlaceholderPane::Surface::Surface,
-                                 m_panesView))
-    , m_restore(new RestoreButton(m_panesView))
+    : QWidget(parent), m_panes(panes), m_states(new QStackedLayout(this)), m_panesView(new QWidget(this)),
+      m_skeleton(new DatabaseSkeleton(DatabaseSkeleton::Shape::ThreePanes, this)),
+      m_error(new DatabaseErrorView(this)), m_navigation(new NavigationPane(m_panesView)),
+      m_sidebarDivider(new PaneDivider(QStringLiteral("Resize sidebar"), m_panesView)),
+      m_list(new PlaceholderPane(QStringLiteral("Entry list"), QString(), PlaceholderPane::Surface::Bg,
+                                 m_panesView)),
+      m_listDivider(new PaneDivider(QStringLiteral("Resize list"), m_panesView)),
+      m_main(new PlaceholderPane(QStringLiteral("Main panel"), QString(), PlaceholderPane::Surface::Surface,
+                                 m_panesView)),
+      m_restore(new RestoreButton(m_panesView))
 {
     m_states->addWidget(m_panesView);
     m_states->addWidget(m_skeleton);
@@ -94,11 +91,13 @@ ThreePaneLayout::ThreePaneLayout(shell::PaneLayoutStore& panes, QWidget* parent)
     row->addWidget(m_listDivider);
     row->addWidget(m_main, 1);
 
-    connect(m_sidebarDivider, &PaneDivider::dragStarted, this, [this] { m_dragStartWidth = m_panes.leftPaneWidth(); });
+    connect(m_sidebarDivider, &PaneDivider::dragStarted, this,
+            [this] { m_dragStartWidth = m_panes.leftPaneWidth(); });
     connect(m_sidebarDivider, &PaneDivider::dragged, this,
             [this](int distance) { m_panes.setLeftPaneWidth(m_dragStartWidth + distance); });
     connect(m_sidebarDivider, &PaneDivider::doubleClicked, this, [this] { m_panes.collapseLeft(); });
-    connect(m_listDivider, &PaneDivider::dragStarted, this, [this] { m_dragStartWidth = m_panes.middlePaneWidth(); });
+    connect(m_listDivider, &PaneDivider::dragStarted, this,
+            [this] { m_dragStartWidth = m_panes.middlePaneWidth(); });
     connect(m_listDivider, &PaneDivider::dragged, this,
             [this](int distance) { m_panes.setMiddlePaneWidth(m_dragStartWidth + distance); });
     connect(m_listDivider, &PaneDivider::doubleClicked, this, [this] {
@@ -161,9 +160,11 @@ void ThreePaneLayout::bindEntries(const editing::EntryPipelineContext& context)
     connect(m_listPane, &EntryListPane::locationRequested, this, &ThreePaneLayout::locationRequested);
     connect(m_mainPanel, &MainPanel::locationRequested, this, &ThreePaneLayout::locationRequested);
     m_navigation->bind(context);
+    m_listPane->setTagIndex(m_navigation->tagIndex());
     connect(m_navigation, &NavigationPane::conflictRequested, this, [this, context] {
         // The newest entry in conflict, opened in its section.
-        auto open = [](QPointer<ThreePaneLayout> self, editing::EntryPipelineContext ctx) -> QCoro::Task<void> {
+        auto open = [](QPointer<ThreePaneLayout> self,
+                       editing::EntryPipelineContext ctx) -> QCoro::Task<void> {
             try {
                 lists::EntryActions actions(ctx.localDb, ctx.app, ctx.changes, ctx.clock);
                 auto reading = actions.newestConflict();

@@ -4,18 +4,22 @@
 #include "core/common/Error.h"
 #include "core/editing/NewEntries.h"
 #include "core/entries/EntryTitles.h"
+#include "core/entries/TrashRetention.h"
 #include "core/lists/EntryConfirmations.h"
 #include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
+#include "core/sync/EntryObservers.h"
+#include "core/tags/TagIndex.h"
 #include "ui/auth/ActivityIndicator.h"
 #include "ui/common/ContextMenu.h"
 #include "ui/common/GlyphButton.h"
 #include "ui/common/MenuItem.h"
 #include "ui/entry/IconPicker.h"
-#include "ui/lists/EntryCardDelegate.h"
 #include "ui/journal/JournalCalendarView.h"
+#include "ui/lists/EntryCardDelegate.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryRowDelegate.h"
+#include "ui/lists/TagChipBar.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
@@ -34,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -74,6 +79,30 @@ void EntryListView::mousePressEvent(QMouseEvent* event)
         Q_EMIT rowActivated(index.row(), event->modifiers());
 }
 
+void EntryListView::setPullToRefresh(bool on)
+{
+    m_pullToRefresh = on;
+    m_pulled = 0;
+}
+
+void EntryListView::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int delta = event->pixelDelta().isNull() ? event->angleDelta().y() : event->pixelDelta().y();
+    if (m_pullToRefresh && delta > 0 && bar->value() == bar->minimum()) {
+        // Already at the top: the wheel pulls instead of scrolling.
+        m_pulled += delta;
+        if (m_pulled >= PULL_DISTANCE) {
+            m_pulled = 0;
+            Q_EMIT refreshPulled();
+        }
+        event->accept();
+        return;
+    }
+    m_pulled = 0;
+    QListView::wheelEvent(event);
+}
+
 void EntryListView::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
@@ -104,7 +133,9 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
       m_collapse(glyphButton(u"chevron-left"_s, u"Collapse list"_s, this)),
       m_listToggle(glyphButton(u"list"_s, u"List view"_s, this)),
       m_calendarToggle(glyphButton(u"calendar"_s, u"Calendar view"_s, this)),
-      m_moreSpinner(new ActivityIndicator(18, this)), m_rename(new QLineEdit(m_view->viewport()))
+      m_moreSpinner(new ActivityIndicator(18, this)), m_rename(new QLineEdit(m_view->viewport())),
+      m_chips(new TagChipBar(this)), m_retention(new QLabel(entries::trashRetentionNotice(), this)),
+      m_pullSpinner(new ActivityIndicator(18, this))
 {
     setAccessibleName(u"Entry list"_s);
     setAutoFillBackground(true);
@@ -151,7 +182,8 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
     auto* emptyLayout = new QVBoxLayout(m_emptyPage);
     emptyLayout->setContentsMargins(24, 48, 24, 24);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(m_emptyHint, 0, Qt::AlignHCenter);
+    // The hint takes the pane's width so that a long one wraps instead of being cut.
+    emptyLayout->addWidget(m_emptyHint);
     emptyLayout->addStretch(1);
     m_emptyHint->setWordWrap(true);
     m_emptyHint->setAlignment(Qt::AlignHCenter);
@@ -164,7 +196,20 @@ EntryListPane::EntryListPane(editing::EntryPipelineContext context, QWidget* par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(header);
+    column->addWidget(m_chips);
+    column->addWidget(m_retention);
+    column->addWidget(m_pullSpinner, 0, Qt::AlignHCenter);
     column->addLayout(m_body, 1);
+    m_chips->hide();
+    m_retention->hide();
+    m_retention->setWordWrap(true);
+    m_retention->setContentsMargins(16, 0, 16, 8);
+    m_pullSpinner->hide();
+    connect(m_chips, &TagChipBar::tagChosen, this, [this](const QString& tag) {
+        Q_EMIT locationRequested(tag.isEmpty() ? shell::withSection(shell::Section::Notes)
+                                               : shell::withSelectedTag(tag));
+    });
+    connect(m_view, &EntryListView::refreshPulled, this, &EntryListPane::refreshPulled);
     column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
 
     m_rename->setAccessibleName(u"Rename note"_s);
@@ -275,6 +320,10 @@ void EntryListPane::onLoaderChanged()
     m_model->setRows(m_loader.rows(), section == shell::Section::Trash, now);
     showBody();
     m_moreSpinner->setVisible(m_loader.hasMore() && !showsCalendar());
+    if (m_refreshing && !m_loader.loading()) {
+        m_refreshing = false;
+        m_pullSpinner->hide();
+    }
     updateHeader();
     if (!m_renamingId.isEmpty())
         startRename(m_renamingId);
@@ -330,7 +379,9 @@ void EntryListPane::onScrolled(int value)
     if (value > 0 || key == m_lastRestoredKey)
         scrollMemory().insert(key, value);
     QScrollBar* bar = m_view->verticalScrollBar();
-    if (m_loader.hasMore() && !m_loader.loading() && bar->maximum() - value < 200)
+    // Cards load the next page half a screen before the end, rows 200 units before it.
+    const int ahead = m_narrow ? m_view->viewport()->height() / 2 : 200;
+    if (m_loader.hasMore() && !m_loader.loading() && bar->maximum() - value < ahead)
         m_loader.loadMore();
 }
 
@@ -383,14 +434,22 @@ void EntryListPane::updateHeader()
     m_newEntry->setAccessibleName(newName);
     m_newEntry->setToolTip(newName);
 
+    m_chips->setVisible(m_narrow && !bulk && section == shell::Section::Notes && !m_chips->tags().isEmpty());
+    m_chips->setSelectedTag(shell::selectedTag(m_location));
+    m_retention->setVisible(m_narrow && section == shell::Section::Trash);
+    updateEmptyTexts(section);
+}
+
+void EntryListPane::updateEmptyTexts(shell::Section section)
+{
     switch (section) {
     case shell::Section::Trash:
         m_emptyTitle->setText(u"Trash is empty"_s);
-        m_emptyHint->setText(QString());
+        m_emptyHint->setText(m_narrow ? u"Deleted entries will appear here"_s : QString());
         break;
     case shell::Section::Pinned:
         m_emptyTitle->setText(u"No pinned items yet"_s);
-        m_emptyHint->setText(u"Right-click any note and choose \"Pin to top\""_s);
+        m_emptyHint->setText(m_narrow ? QString() : u"Right-click any note and choose \"Pin to top\""_s);
         break;
     case shell::Section::Journal:
         m_emptyTitle->setText(u"No journal entries yet"_s);
@@ -398,7 +457,8 @@ void EntryListPane::updateHeader()
         break;
     default:
         m_emptyTitle->setText(u"No notes yet"_s);
-        m_emptyHint->setText(u"Tap the compose button to start"_s);
+        m_emptyHint->setText(m_narrow ? u"Create a note to get started"_s
+                                      : u"Tap the compose button to start"_s);
         break;
     }
     m_emptyHint->setVisible(!m_emptyHint->text().isEmpty());
@@ -411,10 +471,33 @@ void EntryListPane::setNarrow(bool narrow)
     m_narrow = narrow;
     m_model->setCardShape(narrow);
     m_view->setItemDelegate(narrow ? static_cast<QAbstractItemDelegate*>(m_cardDelegate) : m_delegate);
+    m_view->setPullToRefresh(narrow);
     if (narrow)
         m_cardDelegate->restartFade();
     restyle();
     onLoaderChanged();
+}
+
+void EntryListPane::setTagIndex(tags::TagIndex* index)
+{
+    if (m_tagIndex || !index)
+        return;
+    m_tagIndex = index;
+    auto follow = [this] {
+        m_chips->setTags(m_tagIndex->tags());
+        updateHeader();
+    };
+    connect(index, &tags::TagIndex::changed, this, follow);
+    follow();
+}
+
+void EntryListPane::refreshPulled()
+{
+    // The list is read again and the other devices' changes are asked for.
+    m_refreshing = true;
+    m_pullSpinner->show();
+    m_ctx.observers.triggerSync();
+    m_loader.refresh();
 }
 
 void EntryListPane::restyle()
@@ -433,6 +516,8 @@ void EntryListPane::restyle()
     m_emptyTitle->setFont(ThemeService::currentUiFont(16, 600));
     m_emptyTitle->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
     m_emptyHint->setFont(ThemeService::currentUiFont(13, 400));
+    m_retention->setFont(ThemeService::currentUiFont(12, 400));
+    m_retention->setStyleSheet(u"color: %1;"_s.arg(c.textMuted.name()));
     m_emptyHint->setStyleSheet(u"color: %1;"_s.arg(c.textMuted.name()));
     for (QToolButton* button : {m_newEntry, m_collapse})
         button->setIcon(featherIcon(button->property("glyph").toString(), c.textSecondary, 18));

@@ -19,6 +19,9 @@ class QToolButton;
 namespace penlet::shell {
 class NavigationState;
 }
+namespace penlet::tags {
+class TagIndex;
+}
 
 namespace penlet::ui {
 
@@ -26,6 +29,7 @@ class EntryCardDelegate;
 class JournalCalendarView;
 class EntryListModel;
 class EntryRowDelegate;
+class TagChipBar;
 
 // The list itself: rows by pointer (click, Ctrl+click, right-click) and by keyboard (Up/Down move,
 // Enter opens, Escape ends bulk mode).
@@ -36,14 +40,24 @@ class EntryListView : public QListView
 public:
     using QListView::QListView;
 
+    // Scrolling on past the top by this much asks for a refresh (the narrow layout's pull).
+    static constexpr int PULL_DISTANCE = 240;
+    void setPullToRefresh(bool on);
+
 Q_SIGNALS:
     void rowActivated(int row, Qt::KeyboardModifiers modifiers);
     void rowMenuRequested(int row, const QPoint& globalPos);
     void escapePressed();
+    void refreshPulled();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool m_pullToRefresh = false;
+    int m_pulled = 0;
 };
 
 // The middle pane: the entries of the current section (journal, notes of a tag, pinned, trash),
@@ -62,8 +76,14 @@ public:
     JournalCalendarView* calendarView() const { return m_calendar; }
     bool showsCalendar() const;
     // The narrow layout's screens: entries as cards under a large title, no calendar toggle and no
-    // collapse button.
+    // collapse button; the notes screen has its tag chips, the trash its retention notice, and the
+    // list refreshes (and syncs) when pulled down past its top.
     void setNarrow(bool narrow);
+    // The tags in use, for the narrow notes screen's chips.
+    void setTagIndex(tags::TagIndex* index);
+    TagChipBar* tagChips() const { return m_chips; }
+    QLabel* retentionNotice() const { return m_retention; }
+    bool refreshing() const { return m_refreshing; }
     bool narrow() const { return m_narrow; }
     lists::EntryListLoader& loader() { return m_loader; }
     EntryListView* view() const { return m_view; }
@@ -103,6 +123,8 @@ private:
     QCoro::Task<void> showRowMenu(QString id, QPoint globalPos);
     void toggleBulk(const QString& id);
     void updateHeader();
+    void updateEmptyTexts(shell::Section section);
+    void refreshPulled();
     void finishRename(bool submit);
     store::PinFilter pinScope() const;
     QCoro::Task<void> movePin(QString id, store::PinDirection direction);
@@ -139,6 +161,11 @@ private:
     shell::NavigationState* m_navigation = nullptr;
     QWidget* m_moreSpinner;
     QLineEdit* m_rename;
+    TagChipBar* m_chips;
+    QLabel* m_retention;
+    QWidget* m_pullSpinner;
+    QPointer<tags::TagIndex> m_tagIndex;
+    bool m_refreshing = false;
     QString m_renamingId;
     QString m_lastRestoredKey;
     bool m_restorePending = false;

@@ -70,7 +70,8 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(width() / 2.0, height() / 2.0);
         painter.rotate(m_angle);
-        painter.drawPixmap(QPointF(-7, -7), featherPixmap(u"chevron-right"_s, m_color, 14, devicePixelRatioF()));
+        painter.drawPixmap(QPointF(-7, -7),
+                           featherPixmap(u"chevron-right"_s, m_color, 14, devicePixelRatioF()));
     }
 
 private:
@@ -125,16 +126,10 @@ QToolButton* paneButton(const QString& text, QWidget* parent)
 } // namespace
 
 NavigationPane::NavigationPane(QWidget* parent)
-    : QWidget(parent)
-    , m_footer(new QVBoxLayout)
-    , m_search(paneButton(u"Search"_s, this))
-    , m_collapse(new QToolButton(this))
-    , m_settings(new QToolButton(this))
-    , m_notesChevron(nullptr)
-    , m_treeBox(new QWidget)
-    , m_treeOpacity(new QGraphicsOpacityEffect(m_treeBox))
-    , m_treeFade(new QVariantAnimation(this))
-    , m_tree(new TagTree(m_treeBox))
+    : QWidget(parent), m_footer(new QVBoxLayout), m_search(paneButton(u"Search"_s, this)),
+      m_collapse(new QToolButton(this)), m_settings(new QToolButton(this)), m_notesChevron(nullptr),
+      m_treeBox(new QWidget), m_treeOpacity(new QGraphicsOpacityEffect(m_treeBox)),
+      m_treeFade(new QVariantAnimation(this)), m_tree(new TagTree(m_treeBox))
 {
     setAccessibleName(u"Navigation pane"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -209,10 +204,11 @@ NavigationPane::NavigationPane(QWidget* parent)
             m_treeBox->hide();
     });
 
-    connect(m_tree, &TagTree::toggleRequested, &m_state, &shell::NavigationState::toggleTagExpanded);
+    connect(m_tree, &TagTree::toggleRequested, this,
+            [this](const QString& path) { m_state->toggleTagExpanded(path); });
     connect(m_tree, &TagTree::tagSelected, this,
             [this](const QString& path) { Q_EMIT locationRequested(shell::withSelectedTag(path)); });
-    connect(&m_state, &shell::NavigationState::changed, this, &NavigationPane::applyState);
+    connect(m_state, &shell::NavigationState::changed, this, &NavigationPane::applyState);
 
     // Footer: the sync indicator (once bound) and "Open settings".
     m_footer->setContentsMargins(0, 8, 0, 0);
@@ -251,6 +247,16 @@ void NavigationPane::bind(const editing::EntryPipelineContext& context)
     applyState();
 }
 
+void NavigationPane::setNavigationState(shell::NavigationState* state)
+{
+    if (!state || state == m_state)
+        return;
+    disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    connect(m_state, &shell::NavigationState::changed, this, &NavigationPane::applyState);
+    applyState();
+}
+
 void NavigationPane::setLocation(const shell::Location& location)
 {
     m_location = location;
@@ -274,28 +280,28 @@ void NavigationPane::setSurfaces(bool journalEnabled, bool notesEnabled)
 
 void NavigationPane::pressNotes()
 {
-    const bool notesWithoutTag = shell::sectionOf(m_location.path) == shell::Section::Notes
-                                 && shell::selectedTag(m_location).isEmpty();
+    const bool notesWithoutTag = shell::sectionOf(m_location.path) == shell::Section::Notes &&
+                                 shell::selectedTag(m_location).isEmpty();
     if (notesWithoutTag) {
-        m_state.toggleNotesExpanded();
+        m_state->toggleNotesExpanded();
         return;
     }
     Q_EMIT locationRequested(shell::withSection(shell::Section::Notes));
-    if (!m_state.notesExpanded())
-        m_state.setNotesExpanded(true);
+    if (!m_state->notesExpanded())
+        m_state->setNotesExpanded(true);
 }
 
 void NavigationPane::applyState()
 {
-    m_notesChevron->setOpen(m_state.notesExpanded());
-    m_tree->setExpanded(m_state.expandedTags());
+    m_notesChevron->setOpen(m_state->notesExpanded());
+    m_tree->setExpanded(m_state->expandedTags());
     if (m_index)
         m_tree->setNodes(m_index->tree());
     bool notesShown = true;
     for (auto& [button, section] : m_sections)
         if (section == shell::Section::Notes)
             notesShown = !button->isHidden();
-    showTree(notesShown && m_state.notesExpanded() && m_index && !m_index->tree().isEmpty());
+    showTree(notesShown && m_state->notesExpanded() && m_index && !m_index->tree().isEmpty());
 }
 
 bool NavigationPane::isTagTreeShown() const

@@ -42,7 +42,9 @@ public:
     void setLocation(const shell::Location& location);
     void setSurfaces(bool journalEnabled, bool notesEnabled);
 
-    shell::NavigationState& navigationState() { return m_state; }
+    // The pane keeps its own state until it is given the session's, which the calendar shares.
+    void setNavigationState(shell::NavigationState* state);
+    shell::NavigationState& navigationState() { return *m_state; }
     TagTree* tagTree() const { return m_tree; }
     tags::TagIndex* tagIndex() const { return m_index; }
     TagBrowser* tagBrowser() const { return m_browser; }
@@ -64,7 +66,8 @@ private:
     void showTree(bool shown);
     void restyle();
 
-    shell::NavigationState m_state;
+    shell::NavigationState m_ownState;
+    shell::NavigationState* m_state = &m_ownState;
     shell::Location m_location = shell::withSection(shell::Section::Journal);
     QVBoxLayout* m_footer;
     QToolButton* m_search;

@@ -103,7 +103,10 @@ void SyncIndicator::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(8, (height() - DOT) / 2.0, DOT, DOT));
     painter.setPen(ThemeService::currentColors().textSecondary);
     painter.setFont(labelFont());
-    painter.drawText(rect().adjusted(8 + DOT + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    // A narrow pane shortens the label with an ellipsis; the accessible name keeps it whole.
+    const QRect label = rect().adjusted(8 + DOT + 8, 0, 0, 0);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, label.width()));
 }
 
 } // namespace penlet::ui

@@ -17,11 +17,8 @@ using namespace Qt::StringLiterals;
 namespace penlet::ui {
 
 TagBrowser::TagBrowser(QWidget* anchor, const editing::EntryPipelineContext& context, tags::TagIndex& index)
-    : QObject(anchor)
-    , m_anchor(anchor)
-    , m_app(context.app)
-    , m_index(index)
-    , m_actions(context.localDb, context.app, context.changes, context.observers, context.clock)
+    : QObject(anchor), m_anchor(anchor), m_app(context.app), m_index(index),
+      m_actions(context.localDb, context.app, context.changes, context.observers, context.clock)
 {
 }
 

@@ -3,14 +3,13 @@
 #include "core/common/Error.h"
 #include "core/store/TagText.h"
 #include "ui/auth/BusyButton.h"
+#include "ui/common/FormCard.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -31,7 +30,8 @@ QString TagRenameDialog::countLine(qint64 entryCount)
     return u"Updates %1 %2."_s.arg(entryCount).arg(entryCount == 1 ? u"note"_s : u"notes"_s);
 }
 
-TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit)
+TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialName, qint64 entryCount,
+                                       Submit submit)
 {
     auto* dialog = new TagRenameDialog(window, initialName, entryCount, std::move(submit));
     dialog->show();
@@ -48,60 +48,18 @@ TagRenameDialog* TagRenameDialog::open(QWidget* window, const QString& initialNa
     return dialog;
 }
 
-TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit)
-    : QWidget(window)
-    , m_initialName(initialName)
-    , m_submit(std::move(submit))
-    , m_card(new QWidget(this))
-    , m_title(new QLabel(u"Rename tag"_s, m_card))
-    , m_count(new QLabel(countLine(entryCount), m_card))
-    , m_field(new QLineEdit(initialName, m_card))
-    , m_error(new QLabel(m_card))
-    , m_cancel(new BusyButton(u"Cancel"_s, BusyButton::Kind::Secondary, m_card))
-    , m_save(new BusyButton(u"Save"_s, BusyButton::Kind::Primary, m_card))
+TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount,
+                                 Submit submit)
+    : ModalCard(window, u"Close dialog"_s), m_initialName(initialName), m_submit(std::move(submit)),
+      m_card(panel()), m_title(new QLabel(u"Rename tag"_s, m_card)),
+      m_count(new QLabel(countLine(entryCount), m_card)), m_field(new QLineEdit(initialName, m_card)),
+      m_error(new QLabel(m_card)), m_cancel(new BusyButton(u"Cancel"_s, BusyButton::Kind::Secondary, m_card)),
+      m_save(new BusyButton(u"Save"_s, BusyButton::Kind::Primary, m_card))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(u"Close dialog"_s);
-    setFocusPolicy(Qt::StrongFocus);
-    setGeometry(window->rect());
-    window->installEventFilter(this);
-
     m_card->setObjectName(u"tagRenameCard"_s);
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(m_card);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(8);
-
-    m_title->setFont(ThemeService::currentUiFont(17, 600));
-    column->addWidget(m_title);
-    m_count->setFont(ThemeService::currentUiFont(13));
-    m_count->setWordWrap(true);
-    column->addWidget(m_count);
-    column->addSpacing(4);
-
     m_field->setAccessibleName(u"New tag name"_s);
     m_field->setPlaceholderText(u"new-tag-name"_s);
-    m_field->setFont(ThemeService::currentUiFont(14));
-    m_field->setMinimumHeight(38);
-    column->addWidget(m_field);
-    m_error->setFont(ThemeService::currentUiFont(12));
-    m_error->setWordWrap(true);
-    m_error->hide();
-    column->addWidget(m_error);
-    column->addSpacing(6);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    for (BusyButton* button : {m_cancel, m_save}) {
-        button->setMinimumHeight(36);
-        button->setFixedHeight(36);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        button->setFont(ThemeService::currentUiFont(14, 500));
-        button->setFixedWidth(button->sizeHint().width());
-        buttons->addWidget(button);
-    }
-    column->addLayout(buttons);
+    form().build({m_cancel, m_save});
 
     connect(m_field, &QLineEdit::textEdited, this, [this] { showError({}); });
     connect(m_field, &QLineEdit::returnPressed, this, &TagRenameDialog::submit);
@@ -115,15 +73,7 @@ TagRenameDialog::TagRenameDialog(QWidget* window, const QString& initialName, qi
 
 void TagRenameDialog::restyle()
 {
-    const UiColors c = ThemeService::currentColors();
-    m_card->setStyleSheet(u"#tagRenameCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        c.surface.name(), c.border.name()));
-    m_title->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
-    m_count->setStyleSheet(u"color: %1;"_s.arg(c.textSecondary.name()));
-    m_field->setStyleSheet(
-        u"QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 0 10px; }"
-        "QLineEdit:focus { border-color: %4; }"_s.arg(c.text.name(), c.bg.name(), c.border.name(), c.accent.name()));
-    m_error->setStyleSheet(u"color: %1;"_s.arg(c.destructive.name()));
+    form().restyle();
 }
 
 QString TagRenameDialog::errorText() const
@@ -194,10 +144,7 @@ void TagRenameDialog::closeDialog()
 
 void TagRenameDialog::placeCard()
 {
-    const int width = std::min(CARD_MAX_WIDTH, this->width() - 32);
-    m_card->setFixedWidth(width);
-    const int height = m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height();
-    m_card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    form().place(*this, CARD_MAX_WIDTH);
 }
 
 void TagRenameDialog::animateIn()
@@ -209,7 +156,8 @@ void TagRenameDialog::animateIn()
     fade->setDuration(160);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    connect(fade, &QAbstractAnimation::finished, m_card, [card = m_card] { card->setGraphicsEffect(nullptr); });
+    connect(fade, &QAbstractAnimation::finished, m_card,
+            [card = m_card] { card->setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     const QRect end = m_card->geometry();
     const QSize small(qRound(end.width() * 0.96), qRound(end.height() * 0.96));
@@ -219,36 +167,6 @@ void TagRenameDialog::animateIn()
     grow->setStartValue(QRect(end.center() - QPoint(small.width() / 2, small.height() / 2), small));
     grow->setEndValue(end);
     grow->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void TagRenameDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 102));
-}
-
-void TagRenameDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (!m_card->geometry().contains(event->position().toPoint()))
-        closeDialog();
-}
-
-void TagRenameDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        closeDialog();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool TagRenameDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        placeCard();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace penlet::ui

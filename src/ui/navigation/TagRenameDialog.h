@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/common/FormCard.h"
+#include "ui/common/ModalCard.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 #include <functional>
 
@@ -17,14 +19,15 @@ class BusyButton;
 // submit the text is trimmed: the unchanged name just closes, an invalid one shows the validator's
 // reason, a valid one goes to `submit`; the dialog closes when that completes and shows its
 // failure's message when it throws. While saving the field is read-only and both buttons wait.
-class TagRenameDialog : public QWidget
+class TagRenameDialog : public ModalCard
 {
     Q_OBJECT
 
 public:
     using Submit = std::function<QCoro::Task<void>(QString newName)>;
 
-    static TagRenameDialog* open(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit);
+    static TagRenameDialog* open(QWidget* window, const QString& initialName, qint64 entryCount,
+                                 Submit submit);
 
     // "Updates {n} {note or notes}." or, for none, "No notes are currently using this tag."
     static QString countLine(qint64 entryCount);
@@ -40,10 +43,8 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dismiss() override { closeDialog(); }
+    void placePanel() override { placeCard(); }
 
 private:
     TagRenameDialog(QWidget* window, const QString& initialName, qint64 entryCount, Submit submit);
@@ -53,6 +54,7 @@ private:
     void placeCard();
     void animateIn();
     void restyle();
+    FormCard form() const { return {m_card, m_title, m_count, m_field, m_error}; }
 
     QString m_initialName;
     Submit m_submit;

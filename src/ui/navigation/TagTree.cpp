@@ -92,7 +92,8 @@ QRect TagTree::chevronRect(const QString& path) const
     const int i = indexOf(path);
     if (i < 0 || m_rows.at(i).node->children.isEmpty())
         return {};
-    return QRect(chevronLeft(m_rows.at(i).depth), i * ROW_HEIGHT + (ROW_HEIGHT - CHEVRON) / 2, CHEVRON, CHEVRON);
+    return QRect(chevronLeft(m_rows.at(i).depth), i * ROW_HEIGHT + (ROW_HEIGHT - CHEVRON) / 2, CHEVRON,
+                 CHEVRON);
 }
 
 int TagTree::rowAt(int y) const

@@ -37,8 +37,7 @@ constexpr int kMaxResultsHeight = 480;
 
 search::SharedKey sharedKey(const shell::AppStore& app)
 {
-    const crypto::MasterKey* key = app.masterKey();
-    return key ? std::make_shared<const crypto::MasterKey>(key->clone()) : nullptr;
+    return app.sharedMasterKey();
 }
 
 } // namespace

@@ -131,7 +131,7 @@ SettingsBody::SettingsBody(SettingsContext context, std::function<void()> close,
     auto* fonts = new FontsGroup(m_context.app, column);
     connect(fonts, &FontsGroup::fontPickerRequested, this, &SettingsBody::openFontPicker);
     sections->addWidget(fonts);
-    sections->addWidget(new PrivacySection(m_context.app, column));
+    sections->addWidget(new PrivacySection(m_context, column));
     sections->addWidget(new AboutSection(column));
     sections->addWidget(new FooterCredit(column));
     sections->addStretch(1);

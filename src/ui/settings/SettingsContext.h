@@ -2,6 +2,7 @@
 
 #include "ui/transfer/TransferContext.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,8 @@ class ThemeService;
 // What the settings screen reads and changes. Everything it shows is read live from these.
 struct SettingsContext
 {
+    using CheckPassphrase = std::function<QCoro::Task<std::optional<QString>>(QString passphrase)>;
+
     shell::AppStore& app;
     shell::FeatureSwitches& features;
     ThemeService& theme;
@@ -32,6 +35,9 @@ struct SettingsContext
     std::function<QString()> email;
     // Signs out after asking (see askAndSignOut).
     std::function<void()> signOut;
+    // Checks the master passphrase before the recovery phrase is shown again: the error text, or
+    // nothing when it is right. Without it the row is hidden.
+    CheckPassphrase checkPassphrase = {};
 };
 
 } // namespace penlet::ui

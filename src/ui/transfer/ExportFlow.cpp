@@ -65,14 +65,13 @@ QCoro::Task<void> ExportFlow::run()
 QCoro::Task<void> ExportFlow::exportAll()
 {
     QPointer<ExportFlow> self(this);
-    const crypto::MasterKey* held = m_context.app.masterKey();
-    if (!held) {
+    // The held key crosses to the pool shared; it is wiped when the last holder lets go.
+    const crypto::SharedKey key = m_context.app.sharedMasterKey();
+    if (!key) {
         auto telling = shell::alert(QStringLiteral("Master key not available."), QStringLiteral("Error"));
         co_await telling;
         co_return;
     }
-    // The key crosses to the pool as its own wiping copy.
-    const auto key = std::make_shared<const crypto::MasterKey>(crypto::MasterKey::fromBytes(held->view()));
     const QDateTime now = m_context.clock.now();
     QThreadPool& pool = m_context.pool;
     transfer::ExportArchive archive;

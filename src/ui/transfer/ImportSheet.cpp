@@ -528,13 +528,12 @@ QCoro::Task<void> ImportSheet::startImport()
 {
     if (m_phase != Phase::Preflight || !m_prepared)
         co_return;
-    const crypto::MasterKey* held = m_context.app.masterKey();
-    if (!held) {
+    const crypto::SharedKey key = m_context.app.sharedMasterKey();
+    if (!key) {
         fail(masterKeyMissingMessage());
         co_return;
     }
     QPointer<ImportSheet> self(this);
-    const auto key = std::make_shared<const crypto::MasterKey>(crypto::MasterKey::fromBytes(held->view()));
     const std::shared_ptr<const transfer::PreparedImport> prepared = m_prepared;
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
     const transfer::DailyChoice choice = m_dailyChoice;

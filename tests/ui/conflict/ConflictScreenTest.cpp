@@ -18,6 +18,8 @@
 #include "ui/conflict/PaneSection.h"
 #include "ui/editor/Editor.h"
 #include "ui/frame/NativeDialogs.h"
+#include "ui/navigation/NavigationPane.h"
+#include "ui/navigation/SyncIndicator.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QLabel>
@@ -62,7 +64,9 @@ protected:
         other.sync();
         EXPECT_TRUE(syncUntil([&] { return run->syncStatus(id) == u"synced"; }));
         const QByteArray k = key();
-        run->onDb([id, mine, k](bridge::Connection& c) { store::updateEntryContent(c, systemClock(), id, mine, k); });
+        run->onDb([id, mine, k](bridge::Connection& c) {
+            store::updateEntryContent(c, systemClock(), id, mine, k);
+        });
         other.edit(id, theirs);
         EXPECT_EQ(other.sync().pushed, 1);
         EXPECT_TRUE(syncUntil([&] { return run->syncStatus(id) == u"conflict"; }));
@@ -90,7 +94,8 @@ protected:
             const store::EntryRecord entry = store::createEntry(c, systemClock(), std::nullopt, u"note"_s, k);
             store::updateEntryContent(c, systemClock(), entry.id, mine, k);
             const crypto::EncryptedEnvelope remote = crypto::encrypt(theirs, k);
-            store::markEntryConflict(c, entry.id, {remote.ciphertext, remote.nonce, u"2020-01-01T00:00:00.000Z"_s});
+            store::markEntryConflict(c, entry.id,
+                                     {remote.ciphertext, remote.nonce, u"2020-01-01T00:00:00.000Z"_s});
             return entry.id;
         });
     }
@@ -115,7 +120,8 @@ protected:
     void choose(ConflictResolver* resolver, int block, sync::Decision decision)
     {
         auto* blocks = resolver->findChild<BlockChoiceList*>();
-        QTest::mouseClick(blocks->viewport(), Qt::LeftButton, {}, blocks->choiceRect(block, decision).center());
+        QTest::mouseClick(blocks->viewport(), Qt::LeftButton, {},
+                          blocks->choiceRect(block, decision).center());
     }
 
     void press(ConflictResolver* resolver, const QString& button)
@@ -123,7 +129,10 @@ protected:
         QTest::mouseClick(named<QPushButton>(resolver, button), Qt::LeftButton);
     }
 
-    QString subtitle(ConflictResolver* resolver) { return named<QLabel>(resolver, u"Conflict summary"_s)->text(); }
+    QString subtitle(ConflictResolver* resolver)
+    {
+        return named<QLabel>(resolver, u"Conflict summary"_s)->text();
+    }
 
     MainWindow window;
     test::TempDir data;
@@ -176,6 +185,31 @@ TEST_F(ConflictScreenTest, EachResolutionReachesTheServerAndTheOtherDevice)
         EXPECT_EQ(device->row(id)->syncStatus, u"synced"_s);
         EXPECT_EQ(run->body(id), QString::fromUtf8(c.result));
     }
+}
+
+// The navigation pane's indicator names a conflict made by two devices, and pressing it opens the
+// conflicted note in its section, where the resolver stands in for the editor.
+TEST_F(ConflictScreenTest, TheIndicatorNamesARealConflictAndOpensItsEntryOnPress)
+{
+    run->signUp(*server, u"indicator@example.org"_s);
+    secondDevice(u"indicator@example.org"_s);
+    const QString id = conflictThroughServer(u"x\ny\n"_s, u"x\nz\n"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->session->app.conflictCount() == 1; }, 10000));
+    run->go(u"/journal"_s);
+
+    NavigationPane* pane = run->frame().threePane()->navigationPane();
+    // The pane and the calendar share the session's navigation state.
+    EXPECT_EQ(&pane->navigationState(), &run->session->navigation);
+    SyncIndicator* indicator = pane->syncIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicator->text() == u"Conflict - tap to resolve"_s; }, 10000));
+    window.grab().save(test::artifactPath(u"conflict-indicator-light.png"_s));
+    QTest::mouseClick(indicator, Qt::LeftButton);
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return run->app->router().location().toString() == u"/notes?id="_s + id; }, 10000));
+    ConflictResolver* resolver = run->panel()->conflictResolver();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resolver->isVisible() && resolver->isReady(); }, 10000));
 }
 
 TEST_F(ConflictScreenTest, ChoosingAfterHandEditsAsksAndUndoPutsTheConflictBack)
@@ -255,7 +289,8 @@ TEST_F(ConflictScreenTest, PanesStandSideBySideFrom900UnitsAndStackBelow)
     const QString id = conflictHere(u"# Trip\nday one\nbring tent\n\nshared line\nkeep this\n"_s,
                                     u"# Trip\nday 1\n\nshared line\nkeep this\nand a remote addition\n"_s);
     ConflictResolver* resolver = open(id);
-    EXPECT_EQ(subtitle(resolver), u"2 blocks differ. Pick how to resolve each — or edit the merged result directly."_s);
+    EXPECT_EQ(subtitle(resolver),
+              u"2 blocks differ. Pick how to resolve each — or edit the merged result directly."_s);
     EXPECT_EQ(named<HunkPaneView>(resolver, u"Yours"_s)->shownLines().last(), u"(empty)"_s);
     EXPECT_TRUE(resolver->isSideBySide());
     auto* yours = resolver->findChildren<PaneSection*>().first();
@@ -276,8 +311,9 @@ TEST_F(ConflictScreenTest, PanesStandSideBySideFrom900UnitsAndStackBelow)
         for (const auto mode : {shell::ThemePreference::Light, shell::ThemePreference::Dark}) {
             run->app->theme().state().setThemeMode(mode);
             QTest::qWait(100);
-            window.grab().save(test::artifactPath(u"conflict-%1-%2.png"_s.arg(
-                width >= 900 ? u"wide"_s : u"stacked"_s, mode == shell::ThemePreference::Light ? u"light"_s : u"dark"_s)));
+            window.grab().save(test::artifactPath(
+                u"conflict-%1-%2.png"_s.arg(width >= 900 ? u"wide"_s : u"stacked"_s,
+                                            mode == shell::ThemePreference::Light ? u"light"_s : u"dark"_s)));
         }
         run->app->theme().state().setThemeMode(shell::ThemePreference::Light);
     }

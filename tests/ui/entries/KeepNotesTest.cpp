@@ -8,6 +8,7 @@
 #include "core/editing/EntryPipeline.h"
 #include "core/keys/MasterKeySetup.h"
 #include "core/session/AppSession.h"
+#include "core/shell/UserRequests.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "host/QuitSignals.h"
@@ -15,7 +16,10 @@
 #include "support/TempDir.h"
 #include "ui/editor/Editor.h"
 #include "ui/editor/EditorView.h"
+#include "ui/editor/FindPanel.h"
+#include "ui/editor/ReactiveEditor.h"
 #include "ui/entry/MainPanel.h"
+#include "ui/entry/NarrowEntryBar.h"
 #include "ui/frame/AppInterface.h"
 #include "ui/frame/AppRouter.h"
 #include "ui/frame/MainWindow.h"
@@ -27,6 +31,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,6 +47,16 @@ namespace penlet::ui {
 namespace {
 
 using test::await;
+
+struct Answering : shell::DialogSink
+{
+    QStringList asked;
+    void showDialog(quint64, const shell::DialogRequest& request, std::function<void(bool)> answer) override
+    {
+        asked.append(request.message);
+        answer(true);
+    }
+};
 
 class KeepNotesTest : public test::SharedServerTest
 {
@@ -185,7 +201,10 @@ TEST_F(KeepNotesTest, TheNewEntryActionStartsAJournalEntryDatedNowOrANoteWithThe
     const store::EntryRecord journal = *run->panel()->pipeline().entry();
     EXPECT_EQ(journal.entryType, u"journal"_s);
     ASSERT_TRUE(journal.date.has_value());
-    EXPECT_LT(std::abs(QDateTime::fromString(*journal.date, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())), 60);
+    EXPECT_LT(
+        std::abs(
+            QDateTime::fromString(*journal.date, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())),
+        60);
     // The caret waits at the end of the first line.
     EXPECT_TRUE(editorView(*run)->hasFocus());
     EXPECT_EQ(editorView(*run)->textCursor().position(), 2);
@@ -193,7 +212,10 @@ TEST_F(KeepNotesTest, TheNewEntryActionStartsAJournalEntryDatedNowOrANoteWithThe
     run->go(u"/notes?tag=work/plans"_s);
     action->trigger();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return run->panel()->pipeline().entry() && run->panel()->pipeline().entry()->id != journal.id; }, 10000));
+        [&] {
+            return run->panel()->pipeline().entry() && run->panel()->pipeline().entry()->id != journal.id;
+        },
+        10000));
     EXPECT_EQ(run->panel()->pipeline().entry()->entryType, u"note"_s);
     EXPECT_EQ(run->panel()->pipeline().content(), u"# \n#work/plans\n\n"_s);
 }
@@ -219,6 +241,63 @@ TEST_F(KeepNotesTest, TheTrashShowsAnEntryThatTakesNoInput)
     EXPECT_EQ(run->body(id), u"# Old\n"_s);
     EXPECT_FALSE(run->panel()->pipeline().isPending());
     window.grab().save(test::artifactPath(u"entries-trash-light.png"_s));
+}
+
+// The full-screen entry of the narrow layout: live preview whatever the setting, the badge while
+// the timed save is written, find, and in the trash "Delete" with the question about an entry.
+TEST_F(KeepNotesTest, TheNarrowEntryScreenShowsSavingFindsAndDeletesFromTheTrash)
+{
+    auto run = start();
+    run->signUp(*server, u"narrow@example.org"_s);
+    run->session->app.setEditorViewMode(u"raw"_s);
+    window.resize(700, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run->frame().isThreePane(); }, 5000));
+    const QString id = newNote(*run);
+    auto* bar = run->frame().findChild<NarrowEntryBar*>();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(run->panel()->editor()->reactiveEditor()->view()->mode(), editor::EditorMode::Simple);
+
+    // The bar follows the pipeline before anything else hears of it.
+    bool badgeWhileSaving = false;
+    bool badgeAfterSaving = true;
+    QObject::connect(&run->panel()->pipeline(), &editing::EntryPipeline::stateChanged, bar, [&] {
+        if (run->panel()->pipeline().saving())
+            badgeWhileSaving = bar->savingBadge()->isVisible();
+        else
+            badgeAfterSaving = bar->savingBadge()->isVisible();
+    });
+    QTest::keyClicks(editorView(*run), u"Small"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->body(id) == u"# Small\n"_s; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !run->panel()->pipeline().saving(); }, 5000));
+    EXPECT_TRUE(badgeWhileSaving);
+    EXPECT_FALSE(badgeAfterSaving);
+
+    QTest::mouseClick(bar->findButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return run->panel()->editor()->reactiveEditor()->findPanel()->findField()->hasFocus(); },
+        5000));
+
+    run->onDb([id](bridge::Connection& c) { store::softDeleteEntry(c, systemClock(), id); });
+    run->session->entryChanges.publish(id);
+    run->go(u"/trash?id="_s + id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->panel()->readOnly() && run->panel()->editor(); }, 10000));
+    QToolButton* remove = run->panel()->deleteForeverButton();
+    ASSERT_TRUE(remove->isVisible());
+    EXPECT_EQ(remove->text(), u"Delete"_s);
+    QTest::qWait(250);
+    window.grab().save(test::artifactPath(u"entries-narrow-trash-light.png"_s));
+    shell::DialogSink* host = shell::UserRequests::instance().dialogSink();
+    Answering yes;
+    shell::UserRequests::instance().setDialogSink(&yes);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run->onDb([id](bridge::Connection& c) { return !store::getEntryById(c, id).has_value(); });
+        },
+        5000));
+    shell::UserRequests::instance().setDialogSink(host);
+    EXPECT_EQ(yes.asked, QStringList{u"This entry will be permanently removed and cannot be recovered."_s});
+    window.resize(1200, 780);
 }
 
 } // namespace

@@ -2,15 +2,18 @@
 // pinned moves, the keyboard and the scroll memory.
 
 #include "core/editing/EntryPipeline.h"
+#include "core/entries/TrashRetention.h"
 #include "core/shell/UserRequests.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/EntrySave.h"
 #include "core/sync/EntryObservers.h"
+#include "core/tags/TagIndex.h"
 #include "support/OpenStore.h"
 #include "ui/lists/EntryCardDelegate.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
+#include "ui/lists/TagChipBar.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QLabel>
@@ -18,6 +21,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -248,7 +253,8 @@ TEST_F(ListPaneTest, TheNarrowLayoutShowsCardsWithTheirLongerTexts)
     const QString planning = u"Notes from the quarterly planning meeting with design and research"_s;
     const QString walk =
         u"A walk along the river at dawn, the mist still lying low over the water meadows and the far bank"_s;
-    const QString a = add(u"# "_s + planning + u"\nAgenda, owners and the dates we agreed on for the next two releases"_s);
+    const QString a =
+        add(u"# "_s + planning + u"\nAgenda, owners and the dates we agreed on for the next two releases"_s);
     const QString b = add(walk + u"\nHerons, two of them, standing in the shallows"_s);
     const QString c = add(u"\n\nThe first line is blank"_s);
     ManualClock* clk = &clock;
@@ -269,7 +275,9 @@ TEST_F(ListPaneTest, TheNarrowLayoutShowsCardsWithTheirLongerTexts)
         {b, walk.left(60) + u"..."_s, walk.left(80) + u"..."_s},
         {c, u"Untitled"_s, u"Untitled"_s},
     };
-    const auto titleOf = [this](const QString& id) { return pane->model()->item(pane->model()->rowOfEntry(id)).title; };
+    const auto titleOf = [this](const QString& id) {
+        return pane->model()->item(pane->model()->rowOfEntry(id)).title;
+    };
     for (const Case& expected : cases)
         EXPECT_EQ(titleOf(expected.id), expected.rowTitle);
     const QModelIndex first = pane->model()->index(pane->model()->rowOfEntry(a));
@@ -314,9 +322,77 @@ TEST_F(ListPaneTest, TheNarrowLayoutShowsCardsWithTheirLongerTexts)
     // Back in the three panes: rows again.
     pane->setNarrow(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->view()->visualRect(pane->model()->index(pane->model()->rowOfEntry(a))).height(), rowHeight);
+    EXPECT_EQ(pane->view()->visualRect(pane->model()->index(pane->model()->rowOfEntry(a))).height(),
+              rowHeight);
     EXPECT_EQ(titleOf(a), planning.left(60) + u"..."_s);
     EXPECT_TRUE(showsLabel(u"3"_s));
+}
+
+// The narrow notes screen: tag chips filter the list, a pull past the top reads it again and asks
+// for a sync, and the trash carries its retention notice and the narrow empty texts.
+TEST_F(ListPaneTest, TheNarrowScreensFilterByChipRefreshWhenPulledAndExplainTheTrash)
+{
+    add(u"Plan\n#work"_s);
+    add(u"Garden\n#home"_s);
+    tags::TagIndex index(localDb, app);
+    test::await(index.settled());
+    int syncs = 0;
+    observers.setSyncTrigger([&syncs] { ++syncs; });
+    pane->setTagIndex(&index);
+    pane->setNarrow(true);
+    show(shell::Location::parse(u"/notes"_s));
+
+    TagChipBar* chips = pane->tagChips();
+    ASSERT_TRUE(chips->isVisible());
+    QStringList labels;
+    for (QToolButton* chip : chips->chips())
+        labels.append(chip->text());
+    EXPECT_EQ(labels, (QStringList{u"All"_s, u"#home"_s, u"#work"_s}));
+    QTest::mouseClick(chips->chips().at(2), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell::selectedTag(current), u"work"_s);
+    EXPECT_EQ(titles(), QStringList{u"Plan"_s});
+    EXPECT_TRUE(chips->chips().at(2)->isChecked());
+    EXPECT_FALSE(chips->chips().at(0)->isChecked());
+    pane->grab().save(test::artifactPath(u"entries-narrow-chips-light.png"_s));
+    QTest::mouseClick(chips->chips().at(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(titles().size(), 2);
+
+    // Written behind the list's back: only a pull shows it. One notch scrolls nothing and pulls
+    // too little; the second pulls far enough.
+    const QString id = add(u"Arrived meanwhile"_s);
+    const QPoint at = pane->view()->viewport()->rect().center();
+    const auto notch = [&] {
+        QWheelEvent wheel(at, pane->view()->viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane->view()->viewport(), &wheel);
+    };
+    notch();
+    EXPECT_FALSE(pane->refreshing());
+    notch();
+    EXPECT_EQ(syncs, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->refreshing(); }, 5000));
+    EXPECT_GE(pane->model()->rowOfEntry(id), 0);
+
+    show(shell::Location::parse(u"/trash"_s));
+    EXPECT_FALSE(chips->isVisible());
+    EXPECT_TRUE(pane->retentionNotice()->isVisible());
+    EXPECT_EQ(pane->retentionNotice()->text(), entries::trashRetentionNotice());
+    const auto showsLabel = [this](const QString& text) {
+        const QList<QLabel*> labels = pane->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+                           [&](const QLabel* label) { return label->isVisible() && label->text() == text; });
+    };
+    EXPECT_TRUE(showsLabel(u"Trash is empty"_s));
+    EXPECT_TRUE(showsLabel(u"Deleted entries will appear here"_s));
+    // Shown whole, not cut at the label's edge.
+    for (QLabel* label : pane->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+        }
+    }
+    pane->grab().save(test::artifactPath(u"entries-narrow-trash-empty-light.png"_s));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestBytes.h"
 
 #include "core/crypto/MasterKey.h"
+#include "core/crypto/SharedKey.h"
 #include "core/crypto/WipeBytes.h"
 
 #include <algorithm>
@@ -17,6 +18,38 @@ bool allZero(const unsigned char* data, size_t size)
 {
     return std::all_of(data, data + size, [](unsigned char b) { return b == 0; });
 }
+
+// Gives the shared key its block and, when the block comes back, records whether the key's bytes
+// were still in it: the block is read just before it is freed, never after.
+struct BlockReport
+{
+    QByteArray pattern;
+    int returned = 0;
+    bool keyLeftBehind = false;
+};
+
+template <typename T> struct InspectingAllocator
+{
+    using value_type = T;
+    explicit InspectingAllocator(BlockReport* r) : report(r) {}
+    template <typename U> InspectingAllocator(const InspectingAllocator<U>& other) : report(other.report) {}
+
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* block, size_t n)
+    {
+        const QByteArray seen = QByteArray::fromRawData(reinterpret_cast<const char*>(block),
+                                                        static_cast<qsizetype>(n * sizeof(T)));
+        report->keyLeftBehind = seen.indexOf(report->pattern) >= 0;
+        ++report->returned;
+        ::operator delete(block);
+    }
+    template <typename U> bool operator==(const InspectingAllocator<U>& other) const
+    {
+        return report == other.report;
+    }
+
+    BlockReport* report;
+};
 
 } // namespace
 
@@ -70,4 +103,51 @@ TEST(WipeBytes, ZeroesBuffersAndLeavesAbsentOnesAlone)
     wipeBytes(std::span<std::byte>(raw));
     EXPECT_TRUE(allZero(reinterpret_cast<const unsigned char*>(raw.data()), raw.size()));
     wipeBytes(std::span<std::byte>());
+}
+
+TEST(SharedKey, CopiesShareOneKeyThatIsWipedWhenTheLastLetsGo)
+{
+    BlockReport report{repeated('\x7f', 32)};
+    SharedKey first = std::allocate_shared<MasterKey>(InspectingAllocator<MasterKey>(&report),
+                                                      MasterKey::fromBytes(report.pattern));
+    SharedKey second = first;             // as a database job captures it
+    EXPECT_EQ(second.get(), first.get()); // one set of bytes, not two
+
+    first.reset();
+    EXPECT_EQ(report.returned, 0);
+    EXPECT_EQ(keyView(second).toByteArray(), report.pattern); // still there for the last holder
+
+    second.reset();
+    ASSERT_EQ(report.returned, 1);
+    EXPECT_FALSE(report.keyLeftBehind);
+}
+
+TEST(SharedKey, TakesTheKeyOverAndIsNullWhileLocked)
+{
+    MasterKey key = MasterKey::fromBytes(repeated('\x21', 32));
+    const SharedKey shared = shareKey(std::move(key));
+    EXPECT_TRUE(key.isEmpty()); // NOLINT(bugprone-use-after-move): the source is wiped
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(keyView(shared).toByteArray(), repeated('\x21', 32));
+    EXPECT_EQ(shareKey(MasterKey()), nullptr);
+    EXPECT_TRUE(keyView(nullptr).isEmpty());
+}
+
+TEST(WipeBytes, WipesTheSharedBufferItselfNotADetachedCopy)
+{
+    QString secret(20, u'x');
+    const QString sharer = secret; // another holder of the same buffer
+    wipeText(&secret);
+    EXPECT_EQ(sharer, QString(20, QChar(u'\0')));
+
+    QByteArray bytes(12, 's');
+    const QByteArray copy = bytes;
+    wipeBytes(&bytes);
+    EXPECT_EQ(copy, QByteArray(12, '\0'));
+
+    // Text the buffer does not own (a literal in read-only memory) is left alone.
+    QString literal = QStringLiteral("literal");
+    wipeText(&literal);
+    EXPECT_EQ(literal, QStringLiteral("literal"));
+    wipeText(nullptr);
 }

@@ -72,6 +72,19 @@ TEST_F(KeychainTest, CommandsAgainstTheSecretService)
     EXPECT_TRUE(errorOf([&] { await(real.keychainGet(QString(513, u'a'))); }).startsWith(u"keychain entry: "_s));
 }
 
+// The secret's own buffer is wiped once handed over, not a detached copy that leaves the
+// original wherever the caller's reference still points.
+TEST_F(KeychainTest, SetWipesTheBufferThatHeldTheSecret)
+{
+    const QString account = u"penlet_test_account"_s;
+    QString secret(phrase.constData(), phrase.size()); // a buffer of its own
+    const QString callersReference = secret;
+    await(real.keychainSet(account, secret));
+    EXPECT_EQ(callersReference, QString(phrase.size(), QChar(u'\0')));
+    EXPECT_EQ(await(real.keychainGet(account)), phrase); // what was stored is whole
+    await(real.keychainDelete(account));
+}
+
 TEST_F(KeychainTest, StoredKeyReadsBackAsItsRecoveryPhrase)
 {
     preferences.setItem(LEGACY_MASTER_KEY_ITEM.toString(), phrase);

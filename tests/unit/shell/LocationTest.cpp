@@ -105,6 +105,31 @@ TEST(RouteRules, RedirectTable)
     EXPECT_EQ(routeKind(QStringLiteral("/notes")), RouteKind::Section);
 }
 
+// Until the new recovery phrase is confirmed every location leads back to it, once signed in and
+// holding the key.
+TEST(RouteRules, AnUnconfirmedRecoveryPhraseComesFirst)
+{
+    const struct
+    {
+        const char* path;
+        bool session, key;
+        const char* expected;
+    } rows[] = {
+        {"/journal", true, true, "/(auth)/recovery"},
+        {"/notes?id=x", true, true, "/(auth)/recovery"},
+        {"/(auth)/masterkey", true, true, "/(auth)/recovery"},
+        {"/(auth)/recovery?welcomeId=w", true, true, "/(auth)/recovery?welcomeId=w"},
+        {"/journal", true, false, "/(auth)/masterkey"}, // the key first
+        {"/journal", false, false, "/(auth)/welcome"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const RouteContext context{false, row.session, row.key, true};
+        EXPECT_EQ(applyRouteRules(context, Location::parse(QString::fromUtf8(row.path))).toString(),
+                  QString::fromUtf8(row.expected));
+    }
+}
+
 TEST(RouteRules, SwitchedOffSurfaceHandsOverToTheOther)
 {
     struct Row

@@ -6,6 +6,7 @@
 #include "core/bridge/SqlBridge.h"
 #include "core/common/Clock.h"
 #include "core/common/Timers.h"
+#include "core/crypto/SharedKey.h"
 #include "core/store/EntryRecord.h"
 #include "core/store/LocalDb.h"
 #include "core/sync/RestClient.h"
@@ -36,8 +37,11 @@ protected:
     ManualTimers timers{clock};
     QByteArray key = QByteArray(32, 'k');
     bool signedIn = true;
-    SyncEngine engine{
-        SyncEngineContext{localDb, rest, [this] { return session(); }, [this] { return key; }, clock}};
+    SyncEngine engine{SyncEngineContext{localDb, rest, [this] { return session(); },
+                                        [this] { return sharedKey(); }, clock}};
+
+    // The engine's key: the raw test bytes as the shared key object the application holds.
+    crypto::SharedKey sharedKey() const { return crypto::shareKey(crypto::MasterKey::fromBytes(key)); }
 
     template <typename Fn> auto onDb(Fn fn)
     {
