@@ -55,7 +55,7 @@ protected:
     HttpTransport transport{NetworkPolicy(url)}; // the default 30 s transfer timeout
     RestClient silentRest{transport, QStringLiteral("anon-key"), [] { return accessToken(); }};
     SyncEngine silentEngine{SyncEngineContext{localDb, silentRest, [] { return signedInSession(); },
-                                              [this] { return key; }, clock}};
+                                              [this] { return sharedKey(); }, clock}};
 };
 
 TEST_F(ShutDownTest, CancellingResumesTheSenderAtOnceAndRefusesLaterRequests)
