@@ -150,9 +150,13 @@ QCoro::Task<int> watch(CliSession& session, const QStringList& args)
     err() << "Watching for changes; stop with Ctrl+C." << Qt::endl;
 
     co_await qCoro(&stopNotifier, &QSocketNotifier::activated);
-    // Let a run under way finish, so that nothing it started outlives the session.
-    if (controller.isRunning())
-        co_await qCoro(&controller, &sync::SyncController::runFinished);
+    // Requests in flight are cancelled, and the run or realtime pull that made them is awaited:
+    // nothing it started may outlive the session.
+    controller.shutDown();
+    auto closing = session.shutDown();
+    co_await closing;
+    auto stopping = controller.shutDownAndWait();
+    co_await stopping;
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     ::close(fds[0]);

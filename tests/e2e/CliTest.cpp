@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,104 @@ TEST(CliTest, ExportThenImportOnAnotherDevice)
     const CliRun refused = b.run({QStringLiteral("import"), junk});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("We couldn't read that .zip."))) << refused.err.toStdString();
+}
+
+// Processes sharing one data folder share one stored session: whichever refreshes an expiring
+// token, the others go on with the new one instead of being refused and signed out, and the
+// entries written meanwhile stay.
+TEST(CliTest, ConcurrentProcessesShareOneSessionThroughTokenExpiry)
+{
+    // Access tokens of 15 s: every request refreshes first (90 s ahead of expiry), and a session
+    // refused by mistake ends within the run. No grace for a refresh token used twice: the clients
+    // must never use one again (the server's reuse window only hides near misses).
+    penlet::test::ServerProcess server({"--resend-interval", "0", "--jwt-lifetime", "15", "--token-rate-limit",
+                                        "100000", "--refresh-reuse-interval", "0"});
+    Cli cli(server);
+    signInAndUnlock(cli, server, "shared@example.org", true);
+
+    QProcess watch;
+    watch.start(QStringLiteral(PENLET_CLI_BINARY), cli.globalArgs() + QStringList{QStringLiteral("watch")});
+    ASSERT_TRUE(watch.waitForStarted(10000));
+
+    // Nine workers, each running create, sync and status in turn, for long enough that the token
+    // is rotated several times.
+    constexpr int WORKERS = 9;
+    const QList<QStringList> steps{{QStringLiteral("create"), QStringLiteral("note")},
+                                   {QStringLiteral("sync")},
+                                   {QStringLiteral("status"), QStringLiteral("--json")}};
+    struct Worker
+    {
+        std::unique_ptr<QProcess> process;
+        int step = 0;
+    };
+    std::vector<Worker> workers(WORKERS);
+    QStringList created;
+    QStringList failures;
+    int signedOut = 0;
+    const auto launch = [&](int i) {
+        Worker& w = workers[static_cast<size_t>(i)];
+        w.process = std::make_unique<QProcess>();
+        const QStringList& args = steps[w.step % steps.size()];
+        w.process->start(QStringLiteral(PENLET_CLI_BINARY), cli.globalArgs() + args);
+        if (args.first() == u"create")
+            w.process->write(QStringLiteral("# Worker %1 step %2\n").arg(i).arg(w.step).toUtf8());
+        w.process->closeWriteChannel();
+    };
+    for (int i = 0; i < WORKERS; ++i)
+        launch(i);
+    QElapsedTimer running;
+    running.start();
+    int active = WORKERS;
+    while (active > 0) {
+        QTest::qWait(20);
+        for (int i = 0; i < WORKERS; ++i) {
+            Worker& w = workers[static_cast<size_t>(i)];
+            if (!w.process || w.process->state() != QProcess::NotRunning)
+                continue;
+            const QString err = QString::fromUtf8(w.process->readAllStandardError());
+            const QString out = QString::fromUtf8(w.process->readAllStandardOutput());
+            const QStringList& args = steps[w.step % steps.size()];
+            if (w.process->exitCode() == 3 || err.contains(QStringLiteral("Not signed in"))
+                || out.contains(QStringLiteral("\"signedIn\":false")))
+                ++signedOut;
+            else if (w.process->exitStatus() != QProcess::NormalExit || w.process->exitCode() != 0)
+                failures << args.join(u' ') + QStringLiteral(": ") + err.trimmed();
+            else if (args.first() == u"create")
+                created << out.trimmed();
+            ++w.step;
+            if (running.elapsed() < 30000) {
+                launch(i);
+            } else {
+                w.process.reset();
+                --active;
+            }
+        }
+    }
+    EXPECT_EQ(signedOut, 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_GE(created.size(), WORKERS);
+
+    // Everything written is still here and reaches the server.
+    const CliRun status = cli.run({QStringLiteral("status"), QStringLiteral("--json")});
+    EXPECT_TRUE(status.out.contains(QStringLiteral("\"signedIn\":true"))) << status.out.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("sync")}).code, 0);
+    const QStringList listed = idsOf(cli.list({}));
+    for (const QString& id : std::as_const(created))
+        EXPECT_TRUE(listed.contains(id)) << id.toStdString();
+
+    // The watch beside them kept its session too, and stops cleanly.
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForFinished(20000));
+    const QString watched = QString::fromUtf8(watch.readAllStandardOutput());
+    EXPECT_EQ(watch.exitCode(), 0) << QString::fromUtf8(watch.readAllStandardError()).toStdString();
+    EXPECT_TRUE(watched.contains(QStringLiteral("Stopped."))) << watched.toStdString();
+
+    Cli other(server);
+    signInAndUnlock(other, server, "shared@example.org", false);
+    ASSERT_EQ(other.run({QStringLiteral("sync")}).code, 0);
+    const QStringList pulled = idsOf(other.list({}));
+    for (const QString& id : std::as_const(created))
+        EXPECT_TRUE(pulled.contains(id)) << id.toStdString();
 }
 
 } // namespace

@@ -5,12 +5,16 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 namespace penlet {
 
 // Preference storage as one JSON object of string → string in a file, read whole when opened and
-// rewritten atomically after every change. A missing, unreadable or malformed file means no
-// preferences (defaults apply); non-string members are skipped. A failed write keeps the value in
-// memory for this run only.
+// rewritten atomically after every change. Several processes may share the file: a change is
+// applied to what the file holds at that moment (under a lock file beside it), so that one
+// process never writes back another's older values. A missing, unreadable or malformed file means
+// no preferences (defaults apply); non-string members are skipped. A failed write keeps the value
+// in memory and tries again with the next change.
 class JsonPreferenceStorage : public PreferenceStorage
 {
 public:
@@ -21,14 +25,18 @@ public:
     void removeItem(const QString& key) override;
 
     const QString& filePath() const { return m_filePath; }
-    // Reads the file again (another process may have written it).
-    void reload();
+    void reload() override;
 
 private:
-    void save() const;
+    // Applies `key` = `value` (nothing: removed) on top of the file's current content.
+    void change(const QString& key, const std::optional<QString>& value);
+    QHash<QString, QString> readFile() const;
+    bool writeFile(const QHash<QString, QString>& items) const;
 
     QString m_filePath;
     QHash<QString, QString> m_items;
+    // Changes the file has not taken yet (a failed write); nothing: removed.
+    QHash<QString, std::optional<QString>> m_unsaved;
 };
 
 } // namespace penlet

@@ -14,6 +14,9 @@ public:
     virtual QString getItem(const QString& key) const = 0;
     virtual void setItem(const QString& key, const QString& value) = 0;
     virtual void removeItem(const QString& key) = 0;
+    // Reads again what another process sharing the storage may have written since (the app and
+    // penlet-cli share one data folder). Storage seen by one process only has nothing to do.
+    virtual void reload() {}
 };
 
 } // namespace penlet

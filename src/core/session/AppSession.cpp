@@ -11,7 +11,8 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 
 namespace penlet::session {
 
@@ -53,6 +54,9 @@ AppSession::AppSession(const shell::LaunchConfig& launch, const Clock& sessionCl
     backend.setAnswerObserver([this](const sync::HttpResponse& answer) {
         serverTime.observeDateHeader(answer.header("date"));
     });
+    // penlet-cli and the app share the data folder and its stored session: refreshes take turns.
+    backend.auth().setSessionLockFile(
+        QFileInfo(launch.preferencesFile).absoluteDir().filePath(QStringLiteral("session.lock")));
     forwardAuth(auth, app, preferences);
     // Plain member functions behind the callbacks: a capturing lambda that is itself a coroutine
     // would leave its frame pointing at a copy that may be gone when it resumes.
@@ -82,18 +86,21 @@ AppSession::~AppSession()
 
 QCoro::Task<void> AppSession::shutDown()
 {
-    if (!m_syncController)
-        co_return;
-    m_syncController->shutDown();
-    QDeadlineTimer deadline(SHUTDOWN_WAIT_MS);
-    while (m_syncController->isBusy() && !deadline.hasExpired()) {
-        auto ended = qCoro(m_syncController.get(), &sync::SyncController::idle,
-                           std::chrono::milliseconds(deadline.remainingTime()));
-        co_await ended;
+    // The controller first, so that the run whose requests are cancelled next ends as stopped
+    // rather than as a failure.
+    if (m_syncController)
+        m_syncController->shutDown();
+    backend.shutDown();
+    if (m_syncController) {
+        auto stopping = m_syncController->shutDownAndWait();
+        co_await stopping;
     }
-    if (m_syncController->isBusy()) {
-        qWarning("[penlet] a sync run was still in flight at shutdown");
-        co_return;
+    auto refreshing = backend.auth().waitForRefresh();
+    co_await refreshing;
+    // Opening the database and adopting synced settings go on apart from the runs.
+    while (app.dbWorkInFlight()) {
+        auto ended = qCoro(&app, &shell::AppStore::dbWorkEnded);
+        co_await ended;
     }
     // Carry on from the event loop, not from inside the controller's own signal: the caller may
     // destroy the session next.

@@ -84,11 +84,11 @@ public:
     // The interface's sync: null until followSignedInUser().
     sync::SyncController* syncController() const { return m_syncController.get(); }
 
-    // Stops syncing for good and waits until the run in flight has ended (its requests time out
-    // when the server does not answer; after SHUTDOWN_WAIT_MS it is given up on). Await it before
-    // destroying the session: the run works with the engine, the backend and the database.
+    // Stops syncing for good, cancels the backend requests in flight and waits until the run or
+    // pull that made them, and a session refresh, have ended (promptly: nothing is left to wait
+    // for on the network). Await it before destroying the session: the run works with the
+    // engine, the backend and the database.
     QCoro::Task<void> shutDown();
-    static constexpr qint64 SHUTDOWN_WAIT_MS = 20000;
 
 Q_SIGNALS:
     // A refresh of the search index has finished (an open search palette queries again).

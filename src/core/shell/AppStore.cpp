@@ -5,6 +5,7 @@
 #include "core/store/LocalDb.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 namespace penlet::shell {
 
@@ -38,8 +39,18 @@ void AppStore::setSetting(const QString& name, const QString& text)
     }(m_rows, name, text);
 }
 
+auto AppStore::trackDbWork()
+{
+    ++m_dbWork;
+    return qScopeGuard([this] {
+        if (--m_dbWork == 0)
+            Q_EMIT dbWorkEnded();
+    });
+}
+
 QCoro::Task<void> AppStore::initDb(store::LocalDb& localDb)
 {
+    const auto tracked = trackDbWork();
     setDbError(std::nullopt);
     try {
         auto opening = localDb.getDb();
@@ -56,6 +67,7 @@ QCoro::Task<void> AppStore::initDb(store::LocalDb& localDb)
 
 QCoro::Task<void> AppStore::hydrateSyncedSettings()
 {
+    const auto tracked = trackDbWork();
     if (!m_rows.read)
         co_return;
     // A setting changed here while the rows are read keeps its new value: the row read may be

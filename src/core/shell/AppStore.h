@@ -57,6 +57,9 @@ public:
     QCoro::Task<void> initDb(store::LocalDb& localDb);
     // Adopts the valid settings rows, all in one change.
     QCoro::Task<void> hydrateSyncedSettings();
+    // initDb() or a hydration is still working with the database; the session's owner waits for
+    // dbWorkEnded() before the database and this store go.
+    bool dbWorkInFlight() const { return m_dbWork > 0; }
 
     // ---- state ----
     bool isDbReady() const { return m_dbReady; }
@@ -91,6 +94,7 @@ public:
     void setOthersSheetOpen(bool open);
 
 Q_SIGNALS:
+    void dbWorkEnded();
     void settingsChanged();
     void dbChanged();
     void syncStatusChanged();
@@ -101,6 +105,9 @@ Q_SIGNALS:
     void uiFlagsChanged();
 
 private:
+    // Counts a piece of database work for as long as its coroutine frame lives.
+    auto trackDbWork();
+    int m_dbWork = 0;
     static QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     void setSetting(const QString& name, const QString& text);
 

@@ -3,6 +3,7 @@
 #include "core/common/AppIdentity.h"
 #include "core/common/Clock.h"
 #include "core/common/PreferenceStorage.h"
+#include "core/common/SharedLockFile.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -18,6 +19,10 @@ constexpr qint64 EXPIRY_MARGIN_MS = 90 * 1000;
 constexpr qint64 TICK_MS = 30 * 1000;
 constexpr qint64 TICK_THRESHOLD = 3;
 constexpr qint64 REFUSAL_CACHED_MS = 60 * 1000;
+// The lock is held for one refresh request (at most the transport's 30 s); a lock older than
+// this was left by a process that hung or died.
+constexpr int REFRESH_LOCK_STALE_MS = 45 * 1000;
+constexpr int REFRESH_LOCK_WAIT_MS = 50 * 1000;
 const QString API_VERSION = QStringLiteral("2024-01-01");
 
 bool isRetryable(const BackendError& error)
@@ -76,6 +81,11 @@ AuthClient::AuthClient(HttpTransport& transport, const QString& apiKey, Preferen
     m_authBase.setPath(m_authBase.path().chopped(m_authBase.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/auth/v1"));
     m_ticker.setInterval(static_cast<int>(TICK_MS));
     connect(&m_ticker, &QTimer::timeout, this, &AuthClient::tick);
+}
+
+AuthClient::~AuthClient()
+{
+    *m_alive = false;
 }
 
 QString AuthClient::storageKeyFor(const QUrl& backendUrl)
@@ -181,9 +191,11 @@ QCoro::Task<std::optional<BackendError>> AuthClient::refreshSession()
         auto promise = std::make_shared<QPromise<std::optional<BackendError>>>();
         m_refreshing = promise->future();
         promise->start();
-        auto refreshing = doRefresh(m_session->refreshToken());
+        const std::shared_ptr<bool> alive = m_alive;
+        auto refreshing = refreshInTurn();
         std::optional<BackendError> result = co_await refreshing;
-        m_refreshing.reset();
+        if (*alive)
+            m_refreshing.reset();
         promise->addResult(result);
         promise->finish();
         co_return result;
@@ -193,8 +205,57 @@ QCoro::Task<std::optional<BackendError>> AuthClient::refreshSession()
     co_return result;
 }
 
+QCoro::Task<void> AuthClient::waitForRefresh()
+{
+    while (m_refreshing) {
+        QFuture<std::optional<BackendError>> shared = *m_refreshing;
+        co_await shared;
+    }
+}
+
+QCoro::Task<std::optional<BackendError>> AuthClient::refreshInTurn()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<SharedLockFile> lock;
+    if (!m_lockPath.isEmpty()) {
+        lock.emplace(m_lockPath, REFRESH_LOCK_STALE_MS);
+        // Without the lock after the wait (a hung holder, an unwritable folder) it goes ahead
+        // anyway: a refusal is still recovered from below.
+        auto acquiring =
+            lock->acquire(REFRESH_LOCK_WAIT_MS, [this, alive] { return !*alive || m_transport.isClosed(); });
+        co_await acquiring;
+        if (!*alive)
+            co_return BackendError{QStringLiteral("Auth session missing!"), 400, {}, {}, {}};
+    }
+    if (!m_session)
+        co_return BackendError{QStringLiteral("Auth session missing!"), 400, {}, {}, {}};
+    // Another process may have refreshed while this one waited: its session is the one to use.
+    if (adoptNewerStoredSession() && m_session->expiresAt() * 1000 - nowMs() >= EXPIRY_MARGIN_MS)
+        co_return std::nullopt;
+    auto refreshing = doRefresh(m_session->refreshToken());
+    std::optional<BackendError> result = co_await refreshing;
+    co_return result;
+}
+
+bool AuthClient::adoptNewerStoredSession()
+{
+    if (!m_session)
+        return false;
+    m_storage.reload();
+    const QString stored = m_storage.getItem(m_storageKey);
+    if (stored.isNull())
+        return false;
+    auto session = Session::fromJson(parseObject(stored.toUtf8()), nowMs() / 1000);
+    if (!session || session->refreshToken() == m_session->refreshToken() ||
+        session->userId() != m_session->userId() || session->expiresAt() < m_session->expiresAt())
+        return false;
+    adopt(std::move(*session), QStringLiteral("TOKEN_REFRESHED"));
+    return true;
+}
+
 QCoro::Task<std::optional<BackendError>> AuthClient::doRefresh(QString refreshToken)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     std::optional<BackendError> error;
     if (!m_failedRefreshToken.isEmpty() && refreshToken == m_failedRefreshToken
         && nowMs() - m_failedRefreshAtMs < REFUSAL_CACHED_MS) {
@@ -204,6 +265,8 @@ QCoro::Task<std::optional<BackendError>> AuthClient::doRefresh(QString refreshTo
         auto sending = post(QStringLiteral("/token"), {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}},
                             QJsonDocument(body).toJson(QJsonDocument::Compact), m_apiKey);
         const HttpResponse response = co_await sending;
+        if (!*alive)
+            co_return authErrorFrom(response);
         if (response.status == 200) {
             if (auto session = Session::fromJson(parseObject(response.body), nowMs() / 1000)) {
                 adopt(std::move(*session), QStringLiteral("TOKEN_REFRESHED"));
@@ -218,6 +281,10 @@ QCoro::Task<std::optional<BackendError>> AuthClient::doRefresh(QString refreshTo
     // is really gone is refused again); the session stays usable until its access token expires,
     // then it ends. Network trouble and server errors are tried again later.
     if (!isRetryable(*error)) {
+        // Refused because another process sharing the storage rotated the token first: go on
+        // with the session it stored rather than ending this one.
+        if (m_session && m_session->refreshToken() == refreshToken && adoptNewerStoredSession())
+            co_return std::nullopt;
         if (m_failedRefreshToken != refreshToken || nowMs() - m_failedRefreshAtMs >= REFUSAL_CACHED_MS)
             m_failedRefreshAtMs = nowMs();
         m_failedRefreshToken = refreshToken;

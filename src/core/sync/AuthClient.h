@@ -31,6 +31,7 @@ class AuthClient : public QObject
 public:
     AuthClient(HttpTransport& transport, const QString& apiKey, PreferenceStorage& storage, const Clock& clock,
                QObject* parent = nullptr);
+    ~AuthClient() override;
 
     // "sb-<first label of the host>-auth-token", e.g. "sb-127-auth-token" for 127.0.0.1.
     static QString storageKeyFor(const QUrl& backendUrl);
@@ -48,8 +49,14 @@ public:
     QCoro::Task<std::optional<BackendError>> signInWithOtp(const QString& email, bool shouldCreateUser,
                                                            const QString& redirectTo);
     QCoro::Task<std::optional<BackendError>> verifyOtp(const QString& email, const QString& token);
-    // Concurrent calls share one request.
+    // Concurrent calls share one request. Processes sharing the storage take turns (the lock file,
+    // when set) and go on with a session another one has stored since this one read it, instead
+    // of refreshing a token that was already used.
     QCoro::Task<std::optional<BackendError>> refreshSession();
+    // Serialises refreshes with other processes sharing the storage (penlet-cli beside the app).
+    void setSessionLockFile(const QString& path) { m_lockPath = path; }
+    // Returns once no refresh is in flight (shut-down waits for it before the client goes).
+    QCoro::Task<void> waitForRefresh();
     // Revokes the sessions at the backend (scope "global"), then always forgets the local session
     // and announces "SIGNED_OUT"; the backend's failure, if any, is returned for logging.
     QCoro::Task<std::optional<BackendError>> signOut();
@@ -61,7 +68,10 @@ Q_SIGNALS:
     void authStateChanged(const QString& event, const std::optional<penlet::sync::Session>& session);
 
 private:
+    QCoro::Task<std::optional<BackendError>> refreshInTurn();
     QCoro::Task<std::optional<BackendError>> doRefresh(QString refreshToken);
+    // Takes the stored session when another process stored a newer one of the same user.
+    bool adoptNewerStoredSession();
     QCoro::Task<HttpResponse> post(const QString& path, const QList<QPair<QString, QString>>& query,
                                    const QByteArray& body, const QString& bearer);
     void adopt(Session session, const QString& event);
@@ -82,6 +92,9 @@ private:
     std::optional<BackendError> m_failedRefreshError;
     qint64 m_failedRefreshAtMs = 0;
     QTimer m_ticker;
+    QString m_lockPath;
+    // Cleared on destruction: a refresh still waiting for the lock then touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // How the auth server's failure reads: the message from "msg", "message", "error_description" or

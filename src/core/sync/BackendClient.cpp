@@ -23,4 +23,11 @@ BackendClient::BackendClient(const QUrl& backendUrl, const QString& apiKey, Pref
 
 BackendClient::~BackendClient() = default;
 
+void BackendClient::shutDown()
+{
+    m_auth.stopAutoRefresh();
+    m_realtime.shutDown();
+    m_transport.cancelAll();
+}
+
 } // namespace penlet::sync

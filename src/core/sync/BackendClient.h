@@ -37,6 +37,11 @@ public:
         m_transport.setAnswerObserver(std::move(observer));
     }
 
+    // Shut-down: cancels every request in flight and refuses new ones, closes the realtime feed
+    // and stops refreshing the session. Those awaiting a request resume with a cancelled answer;
+    // a refresh under way ends soon after (waitForRefresh()).
+    void shutDown();
+
 private:
     HttpTransport m_transport;
     AuthClient m_auth;

@@ -56,8 +56,29 @@ HttpTransport::~HttpTransport()
     delete m_manager;
 }
 
+HttpResponse HttpTransport::cancelledResponse()
+{
+    HttpResponse response;
+    response.cancelled = true;
+    response.failure = QStringLiteral("The request was cancelled because Penlet is closing.");
+    return response;
+}
+
+void HttpTransport::cancelAll()
+{
+    m_closed = true;
+    // Aborting resumes the sender inside abort(); it may send again (refused now), so walk a copy.
+    const QList<QPointer<QNetworkReply>> inFlight = m_inFlight;
+    for (const QPointer<QNetworkReply>& reply : inFlight) {
+        if (reply)
+            reply->abort();
+    }
+}
+
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
+    if (m_closed)
+        co_return cancelledResponse();
     HttpResponse response;
     if (!m_policy.allows(request.url)) {
         response.policyRefused = true;
@@ -75,8 +96,12 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
         req.setRawHeader(name, value);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_manager->sendCustomRequest(req, request.method, request.body), [](QNetworkReply* r) { r->deleteLater(); });
+    m_inFlight.append(reply.get());
     auto finished = qCoro(reply.get()).waitForFinished();
     co_await finished;
+    m_inFlight.removeAll(reply.get());
+    if (m_closed && reply->error() == QNetworkReply::OperationCanceledError)
+        co_return cancelledResponse();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (response.status <= 0) {
         response.status = 0;

@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace penlet::sync {
 
@@ -34,6 +36,8 @@ struct HttpResponse
     QString failure; // the policy's message or the network layer's text; empty with a response
     // Without a response from the network: what a person is told, naming the server and the cause.
     QString unreachable;
+    // Ended unanswered by cancelAll(): the process is closing and nobody waits for the outcome.
+    bool cancelled = false;
 
     bool hasResponse() const { return status > 0; }
     QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }
@@ -57,11 +61,22 @@ public:
     // learns the time from its Date header).
     void setAnswerObserver(std::function<void(const HttpResponse&)> observer) { m_answerObserver = std::move(observer); }
 
+    // Shut-down: aborts every request in flight, whose senders resume at once with a response
+    // marked `cancelled`, and answers every later one the same way without sending it.
+    void cancelAll();
+    bool isClosed() const { return m_closed; }
+
+protected:
+    // The answer to a request made after cancelAll().
+    static HttpResponse cancelledResponse();
+
 private:
     NetworkPolicy m_policy;
     std::function<void(const HttpResponse&)> m_answerObserver;
     QNetworkAccessManager* m_manager;
     int m_timeoutMs = 30000;
+    bool m_closed = false;
+    QList<QPointer<QNetworkReply>> m_inFlight;
 };
 
 // "The server at ORIGIN cannot be reached (CAUSE). …" — for a request that got no answer.

@@ -133,6 +133,18 @@ void RealtimeClient::removeChannel(RealtimeChannel* channel)
     }
 }
 
+void RealtimeClient::shutDown()
+{
+    m_shutDown = true;
+    const QList<QPointer<RealtimeChannel>> channels = m_channels;
+    for (const auto& channel : channels)
+        removeChannel(channel);
+    m_closingOnPurpose = true;
+    m_heartbeat.stop();
+    m_reconnect.stop();
+    m_socket.abort();
+}
+
 void RealtimeClient::setAuth(const QString& accessToken)
 {
     if (accessToken == m_accessToken)
@@ -156,6 +168,8 @@ void RealtimeClient::setAuth(const QString& accessToken)
 
 void RealtimeClient::connectSocket()
 {
+    if (m_shutDown)
+        return;
     QUrl url = m_policy.websocketBase();
     QString path = url.path();
     if (path.endsWith(u'/'))

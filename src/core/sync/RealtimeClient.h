@@ -77,6 +77,8 @@ public:
     RealtimeChannel* subscribe(const QString& name, const PostgresChangesBinding& binding);
     // Leaves and deletes the channel; the socket closes with the last channel.
     void removeChannel(RealtimeChannel* channel);
+    // Shut-down: leaves every channel, closes the socket at once and never connects again.
+    void shutDown();
     // The user's access token (empty: the publishable key). Joined channels receive it at once.
     void setAuth(const QString& accessToken);
 
@@ -113,6 +115,7 @@ private:
     QList<QPointer<RealtimeChannel>> m_channels;
     QString m_lastError;
     bool m_closingOnPurpose = false;
+    bool m_shutDown = false;
 };
 
 // Back-off of reconnects and rejoins: 1, 2, 5, 10, 10 … s.

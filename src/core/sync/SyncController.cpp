@@ -94,6 +94,13 @@ void SyncController::shutDown()
     }
 }
 
+QCoro::Task<void> SyncController::shutDownAndWait()
+{
+    shutDown();
+    auto waiting = suspendAndWait();
+    co_await waiting;
+}
+
 QCoro::Task<void> SyncController::suspendAndWait()
 {
     ++m_suspended;
@@ -220,6 +227,11 @@ QCoro::Task<void> SyncController::runSync()
     }
     if (!*alive)
         co_return;
+    if (!result && m_shutDown) {
+        // Stopped by the shut-down (its requests were cancelled), not a failure to show or retry.
+        m_running = false;
+        co_return;
+    }
     if (result) {
         auto finishing = afterSuccess(*result);
         co_await finishing;
@@ -349,7 +361,8 @@ QCoro::Task<void> SyncController::handleRealtimeChange(RealtimeChange change)
         else if (m_status == CONFLICT)
             setStatus(IDLE);
     } catch (const std::exception& error) {
-        qWarning() << "Realtime sync error:" << error.what();
+        if (*alive && !m_shutDown)
+            qWarning() << "Realtime sync error:" << error.what();
     }
 }
 

@@ -70,8 +70,11 @@ public:
     // A run or a realtime pull is in flight; it uses the engine, the backend and the database
     // until it ends, so their owner waits for this to clear before destroying them.
     bool isBusy() const { return *m_busy > 0; }
-    // Stops for good: no further runs, timers or realtime, whatever the readiness.
+    // Stops for good: no further runs, timers or realtime, whatever the readiness. A run or pull
+    // that fails from now on (its requests cancelled) has stopped: it is neither shown nor retried.
     void shutDown();
+    // shutDown(), then waits until no run or realtime pull is in flight any more.
+    QCoro::Task<void> shutDownAndWait();
     // Stops until as many resume() calls (sign-out: nothing may sync while the device is cleared)
     // and waits until no run or realtime pull is in flight any more.
     QCoro::Task<void> suspendAndWait();

@@ -79,6 +79,27 @@ TEST(JsonPreferenceStorage, WritesSurviveReopeningAndReplaceUnreadableFiles)
     EXPECT_EQ(JsonPreferenceStorage(path).getItem(QStringLiteral("a")), QStringLiteral("b"));
 }
 
+// The app and penlet-cli keep one file: a change by one must not undo the other's.
+TEST(JsonPreferenceStorage, ProcessesSharingTheFileKeepEachOthersChanges)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    JsonPreferenceStorage app(path);
+    JsonPreferenceStorage cli(path);
+    app.setItem(QStringLiteral("other"), QStringLiteral("kept"));
+    cli.setItem(QStringLiteral("session"), QStringLiteral("rotated"));
+    app.setItem(QStringLiteral("theme"), QStringLiteral("dark"));
+    EXPECT_EQ(app.getItem(QStringLiteral("session")), QStringLiteral("rotated")); // seen while writing
+    cli.removeItem(QStringLiteral("theme")); // never read by this one, but on disk
+    const JsonPreferenceStorage onDisk(path);
+    EXPECT_EQ(onDisk.getItem(QStringLiteral("session")), QStringLiteral("rotated"));
+    EXPECT_EQ(onDisk.getItem(QStringLiteral("other")), QStringLiteral("kept"));
+    EXPECT_TRUE(onDisk.getItem(QStringLiteral("theme")).isNull());
+    app.reload();
+    EXPECT_TRUE(app.getItem(QStringLiteral("theme")).isNull());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("preferences.json")});
+}
+
 TEST(JsonPreferenceStorage, UnwritableFolderKeepsValuesForThisRun)
 {
     test::TempDir dir;
