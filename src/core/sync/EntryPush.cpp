@@ -59,12 +59,21 @@ QCoro::Task<int> SyncEngine::pushDirtyEntries()
     const std::optional<QString> user = co_await userId();
     if (!user)
         co_return 0;
-    auto dbWork0 = onDb([](bridge::Connection& db) { return store::getDirtyEntries(db); });
+    const crypto::SharedKey key = m_ctx.masterKey();
+    // A body still in the clear (a database carried over from before bodies were encrypted) is
+    // encrypted before anything is sent; without the key it stays here.
+    auto dbWork0 = onDb([key](bridge::Connection& db) {
+        if (key)
+            store::migratePlaintextEntries(db, key->view());
+        QList<store::EntryRecord> rows = store::getDirtyEntries(db);
+        rows.removeIf([](const store::EntryRecord& row) { return row.nonce == store::PLAINTEXT_NONCE; });
+        return rows;
+    });
     QList<store::EntryRecord> dirty = co_await dbWork0;
     PushQueue queue;
     queue.userId = *user;
     queue.dirty = std::move(dirty);
-    queue.key = m_ctx.masterKey();
+    queue.key = key;
 
     auto probing = pushWorker(&queue, std::min<qsizetype>(1, queue.dirty.size()));
     co_await probing;
@@ -198,7 +207,8 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
         const QString from = local.updatedAt;
         const QString to = store::stampAfter(m_ctx.clock, local.baseUpdatedAt.value_or(QString()));
         const QString id = local.id;
-        auto restamping = onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
+        auto restamping =
+            onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
         const bool moved = co_await restamping;
         // Changed since it was read: this snapshot would go out with its stale stamp, and the
         // next push would conflict with it. The newer row goes on the next run.
@@ -215,7 +225,8 @@ QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local
             co_return done;
         }
         const QString message = messageOf(result);
-        if (message.contains(u"duplicate", Qt::CaseInsensitive) || message.contains(u"unique", Qt::CaseInsensitive)) {
+        if (message.contains(u"duplicate", Qt::CaseInsensitive) ||
+            message.contains(u"unique", Qt::CaseInsensitive)) {
             auto recovering = recoverFromMissingBase(userId, local, key);
             const bool done = co_await recovering;
             co_return done;
@@ -251,8 +262,8 @@ QCoro::Task<bool> SyncEngine::recoverFromMissingBase(QString userId, store::Entr
         co_return false;
     }
     const store::RemoteVersion version = remoteVersionFromJson(*remote);
-    if (version.encryptedBlob == local.encryptedBlob && version.nonce == local.nonce
-        && version.updatedAt == local.updatedAt && version.pinnedAt == local.pinnedAt) {
+    if (version.encryptedBlob == local.encryptedBlob && version.nonce == local.nonce &&
+        version.updatedAt == local.updatedAt && version.pinnedAt == local.pinnedAt) {
         // Our own earlier insert whose answer never arrived.
         const bool done = acknowledge(local.id, local.updatedAt);
         co_return done;
@@ -286,8 +297,8 @@ QCoro::Task<bool> SyncEngine::fastForwardOrStash(QString userId, store::EntryRec
     if (outcome.kind == store::ConflictOutcome::Kind::FastForward) {
         const QString decidedOn = local.updatedAt;
         auto dbWork2 = onDb([&clock, id, decidedOn, version, outcome](bridge::Connection& db) {
-            return store::applyConflictFastForward(db, clock, id, decidedOn, version.updatedAt, outcome.metadata,
-                                                   outcome.mustPush());
+            return store::applyConflictFastForward(db, clock, id, decidedOn, version.updatedAt,
+                                                   outcome.metadata, outcome.mustPush());
         });
         const bool applied = co_await dbWork2;
         // Edited while the remote was fetched: the decision no longer holds; the next run decides
@@ -346,7 +357,8 @@ QCoro::Task<std::optional<QJsonObject>> SyncEngine::fetchRemote(QString userId, 
     co_return row;
 }
 
-QCoro::Task<RestResult> SyncEngine::sendEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt)
+QCoro::Task<RestResult> SyncEngine::sendEntry(Write kind, QJsonObject row, QString userId,
+                                              QString baseUpdatedAt)
 {
     if (kind == Write::Insert) {
         RestRequest request = RestRequest::insert(QStringLiteral("encrypted_entries"), row);
@@ -361,7 +373,8 @@ QCoro::Task<RestResult> SyncEngine::sendEntry(Write kind, QJsonObject row, QStri
     co_return result;
 }
 
-QCoro::Task<RestResult> SyncEngine::writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt)
+QCoro::Task<RestResult> SyncEngine::writeEntry(Write kind, QJsonObject row, QString userId,
+                                               QString baseUpdatedAt)
 {
     // Held before sending: the backend announces the write on the realtime feed as it stores it,
     // and that echo can be read before the answer to this request. A version that never got

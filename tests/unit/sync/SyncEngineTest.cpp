@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SettingsRows.h"
 #include "core/store/SyncBookkeeping.h"
@@ -191,7 +192,8 @@ TEST_F(SyncEngineTest, AnInsertThatCollidesIsRecovered)
         // overwriting it would lose that edit.
         {"an older remote with another text",
          [this](const store::EntryRecord& e) {
-             return remoteRow(e.id, QStringLiteral("edited elsewhere"), QStringLiteral("2000-01-01T00:00:00.000Z"));
+             return remoteRow(e.id, QStringLiteral("edited elsewhere"),
+                              QStringLiteral("2000-01-01T00:00:00.000Z"));
          },
          QStringLiteral("conflict"), 0},
         {"a newer remote with another text",
@@ -280,7 +282,8 @@ TEST_F(SyncEngineTest, AnEditDuringThePushIsNeitherLostNorPushedStale)
     };
     await(engine.pushDirtyEntries());
     backend.intercept = nullptr;
-    EXPECT_EQ(remote(lagging)->value(QStringLiteral("updated_at")).toString(), ahead); // nothing stale went out
+    EXPECT_EQ(remote(lagging)->value(QStringLiteral("updated_at")).toString(),
+              ahead); // nothing stale went out
     EXPECT_EQ(row(lagging)->syncStatus, QStringLiteral("dirty"));
     EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
     EXPECT_EQ(row(lagging)->syncStatus, QStringLiteral("synced"));
@@ -330,7 +333,8 @@ TEST_F(SyncEngineTest, AStampTakenLongBeforeThePushIsRenewed)
     const QString old = createNote(QStringLiteral("written an hour ago"));
     const QString freshStamp = row(fresh)->updatedAt;
     onDb([old](bridge::Connection& db) {
-        db.run(QStringLiteral("UPDATE entries SET updated_at = '2024-05-14T11:00:00.000Z' WHERE id = ?"), {old});
+        db.run(QStringLiteral("UPDATE entries SET updated_at = '2024-05-14T11:00:00.000Z' WHERE id = ?"),
+               {old});
     });
     EXPECT_EQ(await(engine.pushDirtyEntries()), 2);
     EXPECT_EQ(row(fresh)->updatedAt, freshStamp);
@@ -343,13 +347,15 @@ TEST_F(SyncEngineTest, ARowThatLandsBehindTheWatermarkIsStillPulledAndNothingTwi
 {
     const QString first = QStringLiteral("66666666-6666-4666-8666-666666666666");
     const QString late = QStringLiteral("77777777-7777-4777-8777-777777777777");
-    backend.entries().append(remoteRow(first, QStringLiteral("first"), QStringLiteral("2024-05-14T12:00:00.000Z")));
+    backend.entries().append(
+        remoteRow(first, QStringLiteral("first"), QStringLiteral("2024-05-14T12:00:00.000Z")));
     EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 1);
     // Edited here since: applied a second time, the fetched-again row would be decided anew.
     edit(first, QStringLiteral("first, edited here"));
 
     // Stamped a minute before the watermark, it reached the backend only now.
-    backend.entries().append(remoteRow(late, QStringLiteral("late"), QStringLiteral("2024-05-14T11:59:00.000Z")));
+    backend.entries().append(
+        remoteRow(late, QStringLiteral("late"), QStringLiteral("2024-05-14T11:59:00.000Z")));
     const PullResult pull = await(engine.pullRemoteEntries());
     EXPECT_EQ(pull.pulled, 1);
     EXPECT_EQ(pull.outcomes.size(), 1);
@@ -408,6 +414,24 @@ TEST_F(SyncEngineTest, AnEntryRefusedAmongOthersInFlightLeavesTheirsRecorded)
     EXPECT_EQ(backend.countRequests("POST", QStringLiteral("encrypted_entries")), before + unsent);
     for (const QString& id : ids)
         EXPECT_EQ(status(id), QStringLiteral("synced"));
+}
+
+TEST_F(SyncEngineTest, ABodyStillInTheClearIsEncryptedBeforeItIsPushed)
+{
+    // A database carried over from the plaintext layout, opened with the key already held.
+    const QString id = createNote(QStringLiteral("old words"));
+    onDb([id](bridge::Connection& db) {
+        db.run(QStringLiteral("UPDATE entries SET encrypted_blob = 'private words', nonce = 'PLAINTEXT', "
+                              "sync_status = 'dirty' WHERE id = ?"),
+               {id});
+    });
+    EXPECT_EQ(await(engine.pushDirtyEntries()), 1);
+    const QJsonObject* pushed = remote(id);
+    ASSERT_TRUE(pushed);
+    EXPECT_NE(pushed->value(QStringLiteral("nonce")).toString(), QStringLiteral("PLAINTEXT"));
+    EXPECT_FALSE(
+        pushed->value(QStringLiteral("encrypted_blob")).toString().contains(QStringLiteral("private")));
+    EXPECT_EQ(store::readEntryContent(*row(id), key), QStringLiteral("private words"));
 }
 
 } // namespace
