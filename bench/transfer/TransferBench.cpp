@@ -77,7 +77,9 @@ void BM_runImport(benchmark::State& state)
         store::runMigrations(*db);
         state.ResumeTiming();
         benchmark::DoNotOptimize(
-            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
+            transfer::runImport(
+                *db, c.clock, prepared,
+                {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
                 .imported);
     }
 }
@@ -99,10 +101,12 @@ void BM_importAll(benchmark::State& state)
         bench::resetPeakResident();
         before = bench::residentMb();
         state.ResumeTiming();
-        const transfer::PreparedImport prepared = transfer::prepareImport(c.archive, QThreadPool::globalInstance());
-        imported =
-            transfer::runImport(*db, c.clock, prepared, {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
-                .imported;
+        const transfer::PreparedImport prepared =
+            transfer::prepareImport(c.archive, QThreadPool::globalInstance());
+        imported = transfer::runImport(
+                       *db, c.clock, prepared,
+                       {c.key, transfer::DailyChoice::Journal, nullptr, {}, QThreadPool::globalInstance()})
+                       .imported;
         state.PauseTiming();
         peak = std::max(peak, bench::peakResidentMb());
         state.ResumeTiming();

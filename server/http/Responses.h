@@ -13,7 +13,8 @@ namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
-struct ClientInfo {
+struct ClientInfo
+{
     std::string address;
 };
 

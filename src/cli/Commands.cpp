@@ -113,11 +113,13 @@ QCoro::Task<int> status(CliSession& session, const QStringList& args)
     try {
         auto opening = session.localDb.getDb();
         const bridge::DatabaseHandle db = co_await opening;
-        auto counting = db.getFirstAsync(QStringLiteral(
-            "SELECT SUM(deleted_at IS NULL AND entry_type = 'note') AS notes, "
-            "SUM(deleted_at IS NULL AND entry_type = 'journal') AS journal, SUM(deleted_at IS NOT NULL) AS trash, "
-            "SUM(pinned_at IS NOT NULL AND deleted_at IS NULL) AS pinned, SUM(sync_status = 'dirty') AS unsynced, "
-            "SUM(sync_status = 'conflict') AS conflicts FROM entries"));
+        auto counting = db.getFirstAsync(
+            QStringLiteral("SELECT SUM(deleted_at IS NULL AND entry_type = 'note') AS notes, "
+                           "SUM(deleted_at IS NULL AND entry_type = 'journal') AS journal, SUM(deleted_at IS "
+                           "NOT NULL) AS trash, "
+                           "SUM(pinned_at IS NOT NULL AND deleted_at IS NULL) AS pinned, SUM(sync_status = "
+                           "'dirty') AS unsynced, "
+                           "SUM(sync_status = 'conflict') AS conflicts FROM entries"));
         const std::optional<bridge::SqlRow> row = co_await counting;
         QJsonObject counts;
         for (const char* name : {"notes", "journal", "trash", "pinned", "unsynced", "conflicts"})
@@ -159,23 +161,29 @@ QCoro::Task<int> signOut(CliSession& session, const QStringList& args)
 
 const QList<Command>& commands()
 {
-    static const QList<Command> list = QList<Command>{
-        {QStringLiteral("signin"), QStringLiteral("signin EMAIL"),
-         QStringLiteral("Sends a sign-in code to EMAIL (creating the account when new) and reads the 6-digit code\n"
-                        "from standard input."),
-         &signIn},
-        {QStringLiteral("unlock"), QStringLiteral("unlock"),
-         QStringLiteral("Sets up the master key (first time: passphrase and confirmation, then the recovery phrase\n"
-                        "is printed once and must be pasted back) or unlocks with it. Everything is read from\n"
-                        "standard input, one line each."),
-         &unlock},
-        {QStringLiteral("status"), QStringLiteral("status [--json]"),
-         QStringLiteral("Shows whether this device is signed in and unlocked, and how many entries it holds."), &status},
-        {QStringLiteral("signout"), QStringLiteral("signout"),
-         QStringLiteral("Signs out: empties the local database, deletes the stored key and the session.\n"
-                        "Preferences stay."),
-         &signOut},
-    } + entryCommands() + tagCommands() + searchCommands() + syncCommands() + transferCommands();
+    static const QList<Command> list =
+        QList<Command>{
+            {QStringLiteral("signin"), QStringLiteral("signin EMAIL"),
+             QStringLiteral(
+                 "Sends a sign-in code to EMAIL (creating the account when new) and reads the 6-digit code\n"
+                 "from standard input."),
+             &signIn},
+            {QStringLiteral("unlock"), QStringLiteral("unlock"),
+             QStringLiteral(
+                 "Sets up the master key (first time: passphrase and confirmation, then the recovery phrase\n"
+                 "is printed once and must be pasted back) or unlocks with it. Everything is read from\n"
+                 "standard input, one line each."),
+             &unlock},
+            {QStringLiteral("status"), QStringLiteral("status [--json]"),
+             QStringLiteral(
+                 "Shows whether this device is signed in and unlocked, and how many entries it holds."),
+             &status},
+            {QStringLiteral("signout"), QStringLiteral("signout"),
+             QStringLiteral("Signs out: empties the local database, deletes the stored key and the session.\n"
+                            "Preferences stay."),
+             &signOut},
+        } +
+        entryCommands() + tagCommands() + searchCommands() + syncCommands() + transferCommands();
     return list;
 }
 

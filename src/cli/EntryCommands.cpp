@@ -60,7 +60,8 @@ QCoro::Task<int> onEntry(CliSession& session, const QStringList& args, QString n
 {
     const ParsedArgs parsed = parseArgs(args, {}, flags);
     if (parsed.error || parsed.positionals.size() != 1)
-        co_return fail(parsed.error.value_or(QString(QStringLiteral("usage: penlet-cli ") + name + QStringLiteral(" ID"))),
+        co_return fail(parsed.error.value_or(
+                           QString(QStringLiteral("usage: penlet-cli ") + name + QStringLiteral(" ID"))),
                        EXIT_USAGE);
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
@@ -75,7 +76,8 @@ QCoro::Task<int> onEntry(CliSession& session, const QStringList& args, QString n
 
 QCoro::Task<int> create(CliSession& session, const QStringList& args)
 {
-    const QString usage = QStringLiteral("usage: penlet-cli create note|journal [--tag TAG] [--date YYYY-MM-DD]");
+    const QString usage =
+        QStringLiteral("usage: penlet-cli create note|journal [--tag TAG] [--date YYYY-MM-DD]");
     const ParsedArgs parsed = parseArgs(args, {QStringLiteral("--tag"), QStringLiteral("--date")}, {});
     if (parsed.error || parsed.positionals.size() != 1)
         co_return fail(parsed.error.value_or(usage), EXIT_USAGE);
@@ -93,9 +95,11 @@ QCoro::Task<int> create(CliSession& session, const QStringList& args)
         if (type != store::ENTRY_TYPE_JOURNAL)
             co_return fail(QStringLiteral("--date is only for journal entries"), EXIT_USAGE);
         static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        const auto midnight = dayPattern.match(*day).hasMatch() ? entries::parseEntryDate(*day) : std::nullopt;
+        const auto midnight =
+            dayPattern.match(*day).hasMatch() ? entries::parseEntryDate(*day) : std::nullopt;
         if (!midnight)
-            co_return fail(QStringLiteral("Invalid date ") + *day + QStringLiteral("; use YYYY-MM-DD"), EXIT_USAGE);
+            co_return fail(QStringLiteral("Invalid date ") + *day + QStringLiteral("; use YYYY-MM-DD"),
+                           EXIT_USAGE);
         date = toIsoTimestamp(*midnight);
     } else if (type == store::ENTRY_TYPE_JOURNAL) {
         date = nowIso(systemClock());
@@ -147,7 +151,8 @@ std::optional<QString> readListQuery(const ParsedArgs& parsed, ListQuery& query)
             return reason;
         query.tag = tag;
     }
-    const QString direction = parsed.has(QStringLiteral("--asc")) ? QStringLiteral("asc") : QStringLiteral("desc");
+    const QString direction =
+        parsed.has(QStringLiteral("--asc")) ? QStringLiteral("asc") : QStringLiteral("desc");
     const QString sort = parsed.value(QStringLiteral("--sort")).value_or(QStringLiteral("date"));
     if (sort == u"updated")
         query.sort = store::EntrySort{QStringLiteral("editTime"), direction};
@@ -203,7 +208,9 @@ QList<EntryRecord> listEntries(bridge::Connection& c, const ListQuery& q)
     } else {
         rows = store::getEntries(c, INT_MAX, 0, q.type, q.sort);
     }
-    rows.removeIf([&](const EntryRecord& e) { return (q.type && e.entryType != *q.type) || (q.pinned && !e.isPinned()); });
+    rows.removeIf([&](const EntryRecord& e) {
+        return (q.type && e.entryType != *q.type) || (q.pinned && !e.isPinned());
+    });
     return rows.mid(qMin<qsizetype>(q.offset, rows.size()), q.limit);
 }
 
@@ -230,8 +237,8 @@ QString formatList(const QList<EntryRecord>& rows, bool json, QByteArrayView key
             });
         } else {
             const QString day = e.date ? entries::toLocalDateKey(*e.date).value_or(QString()) : QString();
-            text += e.id + u'\t' + e.entryType + u'\t' + day + u'\t' + (e.isPinned() ? QStringLiteral("pinned") : QString()) + u'\t'
-                    + title + u'\n';
+            text += e.id + u'\t' + e.entryType + u'\t' + day + u'\t' +
+                    (e.isPinned() ? QStringLiteral("pinned") : QString()) + u'\t' + title + u'\n';
         }
     }
     return json ? QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)) : text;
@@ -239,11 +246,12 @@ QString formatList(const QList<EntryRecord>& rows, bool json, QByteArrayView key
 
 QCoro::Task<int> list(CliSession& session, const QStringList& args)
 {
-    const ParsedArgs parsed = parseArgs(
-        args,
-        {QStringLiteral("--type"), QStringLiteral("--tag"), QStringLiteral("--sort"), QStringLiteral("--limit"),
-         QStringLiteral("--offset")},
-        {QStringLiteral("--pinned"), QStringLiteral("--trash"), QStringLiteral("--asc"), QStringLiteral("--json")});
+    const ParsedArgs parsed =
+        parseArgs(args,
+                  {QStringLiteral("--type"), QStringLiteral("--tag"), QStringLiteral("--sort"),
+                   QStringLiteral("--limit"), QStringLiteral("--offset")},
+                  {QStringLiteral("--pinned"), QStringLiteral("--trash"), QStringLiteral("--asc"),
+                   QStringLiteral("--json")});
     ListQuery query;
     std::optional<QString> problem = parsed.error;
     if (!problem)
@@ -304,23 +312,34 @@ QCoro::Task<int> stateChange(CliSession& session, const QStringList& args, QStri
     co_return code;
 }
 
-QCoro::Task<int> pin(CliSession& s, const QStringList& a) { return stateChange<&store::pinEntry>(s, a, QStringLiteral("pin")); }
-QCoro::Task<int> unpin(CliSession& s, const QStringList& a) { return stateChange<&store::unpinEntry>(s, a, QStringLiteral("unpin")); }
-QCoro::Task<int> trash(CliSession& s, const QStringList& a) { return stateChange<&store::softDeleteEntry>(s, a, QStringLiteral("trash")); }
-QCoro::Task<int> restore(CliSession& s, const QStringList& a) { return stateChange<&store::restoreEntry>(s, a, QStringLiteral("restore")); }
+QCoro::Task<int> pin(CliSession& s, const QStringList& a)
+{
+    return stateChange<&store::pinEntry>(s, a, QStringLiteral("pin"));
+}
+QCoro::Task<int> unpin(CliSession& s, const QStringList& a)
+{
+    return stateChange<&store::unpinEntry>(s, a, QStringLiteral("unpin"));
+}
+QCoro::Task<int> trash(CliSession& s, const QStringList& a)
+{
+    return stateChange<&store::softDeleteEntry>(s, a, QStringLiteral("trash"));
+}
+QCoro::Task<int> restore(CliSession& s, const QStringList& a)
+{
+    return stateChange<&store::restoreEntry>(s, a, QStringLiteral("restore"));
+}
 
 QCoro::Task<int> deleteForever(CliSession& session, const QStringList& args)
 {
     // There is no prompt to answer, so the confirmation is an explicit flag.
     if (!args.contains(QStringLiteral("--yes")))
         co_return fail(QStringLiteral("delete removes the entry forever; add --yes to confirm"), EXIT_USAGE);
-    auto running = onEntry(
-        session, args, QStringLiteral("delete"),
-        [](bridge::Connection& c, const QString& id) {
-            store::permanentlyDeleteEntry(c, systemClock(), id);
-            return QString();
-        },
-        {QStringLiteral("--yes")});
+    auto running = onEntry(session, args, QStringLiteral("delete"),
+                           [](bridge::Connection& c, const QString& id) {
+                               store::permanentlyDeleteEntry(c, systemClock(), id);
+                               return QString();
+                           },
+                           {QStringLiteral("--yes")});
     const int code = co_await running;
     co_return code;
 }
@@ -331,24 +350,30 @@ QList<Command> entryCommands()
 {
     return {
         {QStringLiteral("create"), QStringLiteral("create note|journal [--tag TAG] [--date YYYY-MM-DD]"),
-         QStringLiteral("Creates an entry with the body read from standard input and prints its id. --tag appends\n"
-                        "\"#TAG\" to the body; --date sets a journal entry's day (default: now)."),
+         QStringLiteral(
+             "Creates an entry with the body read from standard input and prints its id. --tag appends\n"
+             "\"#TAG\" to the body; --date sets a journal entry's day (default: now)."),
          &create},
         {QStringLiteral("list"),
-         QStringLiteral("list [--type note|journal] [--tag TAG] [--pinned] [--trash] [--sort date|updated|created] "
-                        "[--asc] [--limit N] [--offset N] [--json]"),
-         QStringLiteral("Lists entries, pinned first: one line each (id, type, day, pinned, title), or with --json an\n"
-                        "array of {id, type, date, title, updated_at, pinned, deleted}. --tag includes the tag's\n"
-                        "descendants; --trash lists the trash instead of the live entries."),
+         QStringLiteral(
+             "list [--type note|journal] [--tag TAG] [--pinned] [--trash] [--sort date|updated|created] "
+             "[--asc] [--limit N] [--offset N] [--json]"),
+         QStringLiteral(
+             "Lists entries, pinned first: one line each (id, type, day, pinned, title), or with --json an\n"
+             "array of {id, type, date, title, updated_at, pinned, deleted}. --tag includes the tag's\n"
+             "descendants; --trash lists the trash instead of the live entries."),
          &list},
-        {QStringLiteral("show"), QStringLiteral("show ID"), QStringLiteral("Prints the entry's decrypted body."), &show},
+        {QStringLiteral("show"), QStringLiteral("show ID"),
+         QStringLiteral("Prints the entry's decrypted body."), &show},
         {QStringLiteral("replace"), QStringLiteral("replace ID"),
          QStringLiteral("Replaces the entry's body with standard input and re-indexes its tags."), &replace},
-        {QStringLiteral("pin"), QStringLiteral("pin ID"), QStringLiteral("Pins the entry to the top of its lists."), &pin},
+        {QStringLiteral("pin"), QStringLiteral("pin ID"),
+         QStringLiteral("Pins the entry to the top of its lists."), &pin},
         {QStringLiteral("unpin"), QStringLiteral("unpin ID"), QStringLiteral("Unpins the entry."), &unpin},
-        {QStringLiteral("trash"), QStringLiteral("trash ID"), QStringLiteral("Moves the entry to the trash."), &trash},
-        {QStringLiteral("restore"), QStringLiteral("restore ID"), QStringLiteral("Restores the entry from the trash."),
-         &restore},
+        {QStringLiteral("trash"), QStringLiteral("trash ID"), QStringLiteral("Moves the entry to the trash."),
+         &trash},
+        {QStringLiteral("restore"), QStringLiteral("restore ID"),
+         QStringLiteral("Restores the entry from the trash."), &restore},
         {QStringLiteral("delete"), QStringLiteral("delete ID --yes"),
          QStringLiteral("Deletes the entry forever, here and (at the next sync) on the server. Needs --yes."),
          &deleteForever},

@@ -8,8 +8,8 @@
 #include "core/common/Error.h"
 #include "core/common/Timers.h"
 #include "core/editing/ConflictFollowUp.h"
-#include "core/session/AppStoreForwarding.h"
 #include "core/entries/EntryTitles.h"
+#include "core/session/AppStoreForwarding.h"
 #include "core/store/EntryBody.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/SyncBookkeeping.h"
@@ -130,8 +130,8 @@ QCoro::Task<int> watch(CliSession& session, const QStringList& args)
     // A watch runs for hours: keep the session's token fresh for the feed and the tables.
     session.backend.auth().setAutoRefreshIntervalMs(30 * 1000);
     const auto engine = makeEngine(session);
-    const std::unique_ptr<sync::SyncController> owned =
-        penlet::session::makeSyncController(*engine, session.app, session.localDb, systemTimers(), &session.backend.realtime());
+    const std::unique_ptr<sync::SyncController> owned = penlet::session::makeSyncController(
+        *engine, session.app, session.localDb, systemTimers(), &session.backend.realtime());
     sync::SyncController& controller = *owned;
     QObject::connect(&controller, &sync::SyncController::runFinished, &controller,
                      [&](bool ok, const sync::FullSyncResult& r) {
@@ -237,7 +237,8 @@ QCoro::Task<int> resolve(CliSession& session, const QStringList& args)
     // Sent at once, as the conflict screen does; offline it waits for the next sync.
     sync::FullSyncResult result;
     std::optional<QCoro::Task<int>> sending;
-    session.openEntries.setSyncTrigger([&session, &result, &sending] { sending.emplace(syncOnce(session, result)); });
+    session.openEntries.setSyncTrigger(
+        [&session, &result, &sending] { sending.emplace(syncOnce(session, result)); });
     auto following = editing::followUpResolution(session.localDb, session.app, session.openEntries);
     co_await following;
     session.openEntries.setSyncTrigger({});

@@ -48,12 +48,15 @@ QString reportChange(const store::TagChangeResult& result, const QString& tag, c
 {
     if (result.affectedCount == 0)
         throw Error(QStringLiteral("No entry carries #") + tag);
-    return done + QStringLiteral(" in %1 entr%2.").arg(result.affectedCount).arg(result.affectedCount == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
+    return done + QStringLiteral(" in %1 entr%2.")
+                      .arg(result.affectedCount)
+                      .arg(result.affectedCount == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
 }
 
 QCoro::Task<int> renameTag(CliSession& session, const QStringList& args)
 {
-    if (args.size() != 2 || args.at(0).startsWith(QStringLiteral("--")) || args.at(1).startsWith(QStringLiteral("--")))
+    if (args.size() != 2 || args.at(0).startsWith(QStringLiteral("--")) ||
+        args.at(1).startsWith(QStringLiteral("--")))
         co_return fail(QStringLiteral("usage: penlet-cli rename-tag OLD NEW"), EXIT_USAGE);
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
@@ -72,10 +75,12 @@ QCoro::Task<int> deleteTag(CliSession& session, const QStringList& args)
 {
     const ParsedArgs parsed = parseArgs(args, {}, {QStringLiteral("--yes")});
     if (parsed.error || parsed.positionals.size() != 1)
-        co_return fail(parsed.error.value_or(QStringLiteral("usage: penlet-cli delete-tag PATH --yes")), EXIT_USAGE);
+        co_return fail(parsed.error.value_or(QStringLiteral("usage: penlet-cli delete-tag PATH --yes")),
+                       EXIT_USAGE);
     // There is no prompt to answer, so the confirmation is an explicit flag.
     if (!parsed.has(QStringLiteral("--yes")))
-        co_return fail(QStringLiteral("delete-tag removes the tag from every entry; add --yes to confirm"), EXIT_USAGE);
+        co_return fail(QStringLiteral("delete-tag removes the tag from every entry; add --yes to confirm"),
+                       EXIT_USAGE);
     if (const auto refused = requireUnlocked(session))
         co_return *refused;
     const QString path = stripHash(parsed.positionals.first());
@@ -96,9 +101,11 @@ QList<Command> tagCommands()
         {QStringLiteral("tags"), QStringLiteral("tags"),
          QStringLiteral("Prints the tags of the live entries as a tree, two spaces per level."), &tags},
         {QStringLiteral("rename-tag"), QStringLiteral("rename-tag OLD NEW"),
-         QStringLiteral("Renames a tag and its descendants in every live entry (#OLD/x becomes #NEW/x)."), &renameTag},
+         QStringLiteral("Renames a tag and its descendants in every live entry (#OLD/x becomes #NEW/x)."),
+         &renameTag},
         {QStringLiteral("delete-tag"), QStringLiteral("delete-tag PATH --yes"),
-         QStringLiteral("Removes a tag from every live entry; its descendants move up one level. Needs --yes."),
+         QStringLiteral(
+             "Removes a tag from every live entry; its descendants move up one level. Needs --yes."),
          &deleteTag},
     };
 }

@@ -116,11 +116,12 @@ QCoro::Task<int> importArchive(CliSession& session, const QStringList& args)
         QThreadPool* pool = &session.pool;
         auto running = db.job([&prepared, key, choice, pool](bridge::Connection& c) {
             return runImport(c, systemClock(), prepared,
-                             ImportOptions{key->view(), choice, &importCancelled, [](int done, int total) {
+                             ImportOptions{key->view(), choice, &importCancelled,
+                                           [](int done, int total) {
                                                std::fprintf(stderr, "\rImporting… %d of %d", done, total);
                                                std::fflush(stderr);
                                            },
-                                                        pool});
+                                           pool});
         });
         result = co_await running;
         std::signal(SIGINT, SIG_DFL);

@@ -119,8 +119,8 @@ std::unique_ptr<Connection> Connection::open(const QString& filePath)
     const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
         throw Error(message);
     }
@@ -130,10 +130,7 @@ std::unique_ptr<Connection> Connection::open(const QString& filePath)
     return std::unique_ptr<Connection>(new Connection(db, filePath));
 }
 
-Connection::Connection(sqlite3* db, QString filePath)
-    : m_db(db), m_filePath(std::move(filePath))
-{
-}
+Connection::Connection(sqlite3* db, QString filePath) : m_db(db), m_filePath(std::move(filePath)) {}
 
 Connection::~Connection()
 {

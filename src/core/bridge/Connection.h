@@ -49,13 +49,13 @@ public:
     std::optional<SqlRow> first(const QString& sql, const SqlParams& params = {});
     // Hands each row to `fn` while stepping, without building a map per row: for reads of many
     // rows (every entry), where the maps would cost more than the query.
-    void forEachRow(const QString& sql, const SqlParams& params, const std::function<void(const RowReader&)>& fn);
+    void forEachRow(const QString& sql, const SqlParams& params,
+                    const std::function<void(const RowReader&)>& fn);
     // Runs the statements of a script in order; the first failure stops it (earlier ones stay done).
     void execScript(const QString& script);
 
     // Runs `fn` inside BEGIN/COMMIT, rolling back when it throws.
-    template <typename Fn>
-    auto transaction(Fn&& fn)
+    template <typename Fn> auto transaction(Fn&& fn)
     {
         run(QStringLiteral("BEGIN"));
         try {

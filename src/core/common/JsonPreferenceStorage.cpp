@@ -23,8 +23,7 @@ constexpr int LOCK_WAIT_MS = 5000;
 
 } // namespace
 
-JsonPreferenceStorage::JsonPreferenceStorage(QString filePath)
-    : m_filePath(std::move(filePath))
+JsonPreferenceStorage::JsonPreferenceStorage(QString filePath) : m_filePath(std::move(filePath))
 {
     reload();
 }

@@ -24,6 +24,7 @@ QCoro::Task<qint64> recountConflicts(store::LocalDb& localDb, shell::AppStore& a
 // What follows every resolution: the recount, then `reload` (the open entry is read again), then
 // a sync so the decision reaches the backend at once.
 QCoro::Task<void> followUpResolution(store::LocalDb& localDb, shell::AppStore& app,
-                                     const sync::EntryObservers& observers, std::function<void()> reload = {});
+                                     const sync::EntryObservers& observers,
+                                     std::function<void()> reload = {});
 
 } // namespace penlet::editing

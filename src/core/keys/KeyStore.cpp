@@ -23,8 +23,7 @@ void logFailure(const char* phrase, const std::exception& error)
 } // namespace
 
 KeyStore::KeyStore(CredentialStore& credentials, PreferenceStorage& preferences)
-    : m_credentials(credentials)
-    , m_preferences(preferences)
+    : m_credentials(credentials), m_preferences(preferences)
 {
 }
 

@@ -36,8 +36,8 @@ QCoro::Task<MasterKeyState> loadMasterKeyState(KeyVerificationStore& records, QS
 struct MasterKeySubmitContext
 {
     KeyVerificationStore& records;
-    QThreadPool& pool;     // key derivation runs here, off the calling thread
-    QString userId;        // empty: not signed in
+    QThreadPool& pool; // key derivation runs here, off the calling thread
+    QString userId;    // empty: not signed in
     // Puts the key into the credential store; throws with the key store's message.
     std::function<QCoro::Task<void>(const crypto::MasterKey&)> storeMasterKey;
     // Hands the key to the application store (this unlocks the interface).
@@ -57,7 +57,7 @@ struct MasterKeySubmitResult
 
     std::optional<QString> error; // the form's error line
     Field errorField = Field::None;
-    QString location;             // where to go next on success
+    QString location; // where to go next on success
     std::optional<QString> welcomeId;
 };
 

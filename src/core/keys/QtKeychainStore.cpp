@@ -5,9 +5,9 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
-#include <QCoroFuture>
 
 #include <memory>
 
@@ -24,8 +24,8 @@ void checkAccount(const QString& account)
     if (account.isEmpty())
         throw Error(u"keychain entry: Invalid account: it must not be empty"_s);
     if (account.size() > MAX_ACCOUNT_LENGTH)
-        throw Error(u"keychain entry: Invalid account: longer than "_s + QString::number(MAX_ACCOUNT_LENGTH)
-                    + u" characters"_s);
+        throw Error(u"keychain entry: Invalid account: longer than "_s + QString::number(MAX_ACCOUNT_LENGTH) +
+                    u" characters"_s);
 }
 
 // The store's failure as the user reads it: either the store could not be reached at all, or it
@@ -49,13 +49,13 @@ QFuture<void> run(QKeychain::Job& job)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> finished = promise->future();
-    QObject::connect(&job, &QKeychain::Job::finished, &job, [promise](QKeychain::Job*) { promise->finish(); });
+    QObject::connect(&job, &QKeychain::Job::finished, &job,
+                     [promise](QKeychain::Job*) { promise->finish(); });
     job.start();
     return finished;
 }
 
-template <typename JobType>
-std::unique_ptr<JobType> makeJob(const QString& service, const QString& account)
+template <typename JobType> std::unique_ptr<JobType> makeJob(const QString& service, const QString& account)
 {
     auto job = std::make_unique<JobType>(service);
     job->setAutoDelete(false);
@@ -66,10 +66,7 @@ std::unique_ptr<JobType> makeJob(const QString& service, const QString& account)
 
 } // namespace
 
-QtKeychainStore::QtKeychainStore(QString service)
-    : m_service(std::move(service))
-{
-}
+QtKeychainStore::QtKeychainStore(QString service) : m_service(std::move(service)) {}
 
 QCoro::Task<void> QtKeychainStore::keychainSet(QString account, QString secret)
 {
