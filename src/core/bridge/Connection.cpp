@@ -3,12 +3,17 @@
 #include "core/bridge/SqlScript.h"
 #include "core/common/Error.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <sqlite3.h>
 
 #include <memory>
 
 namespace penlet::bridge {
 namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
 
 [[noreturn]] void throwSqlite(sqlite3* db)
 {
@@ -126,7 +131,7 @@ std::unique_ptr<Connection> Connection::open(const QString& filePath)
     }
     sqlite3_extended_result_codes(db, 0);
     // Another process (penlet-cli beside the app) may hold the write lock for a moment.
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db, filePath));
 }
 
@@ -262,6 +267,20 @@ void Connection::execScript(const QString& script)
 {
     for (const QString& statement : splitSqlScript(script))
         run(statement);
+}
+
+void Connection::enterWalMode()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if (rc != SQLITE_BUSY || waited.elapsed() >= kBusyTimeoutMs)
+            throwSqlite(m_db);
+        QThread::msleep(5);
+    }
 }
 
 void Connection::rollbackQuietly() noexcept

@@ -54,10 +54,29 @@ public:
     // Runs the statements of a script in order; the first failure stops it (earlier ones stay done).
     void execScript(const QString& script);
 
+    // Puts the file into write-ahead logging. A new file's switch needs a lock that SQLite does
+    // not wait for, so another process opening the same new file at once is waited out here.
+    void enterWalMode();
+
     // Runs `fn` inside BEGIN/COMMIT, rolling back when it throws.
     template <typename Fn> auto transaction(Fn&& fn)
     {
-        run(QStringLiteral("BEGIN"));
+        return transactionFrom(QStringLiteral("BEGIN"), std::forward<Fn>(fn));
+    }
+    // The same, taking the write lock at the start: for work that reads, then writes what it read
+    // while another process may do the same (a deferred transaction could not upgrade its lock).
+    template <typename Fn> auto immediateTransaction(Fn&& fn)
+    {
+        return transactionFrom(QStringLiteral("BEGIN IMMEDIATE"), std::forward<Fn>(fn));
+    }
+
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    Connection(sqlite3* db, QString filePath);
+    template <typename Fn> auto transactionFrom(const QString& begin, Fn&& fn)
+    {
+        run(begin);
         try {
             if constexpr (std::is_void_v<decltype(fn())>) {
                 fn();
@@ -72,11 +91,6 @@ public:
             throw;
         }
     }
-
-    const QString& filePath() const { return m_filePath; }
-
-private:
-    Connection(sqlite3* db, QString filePath);
     void rollbackQuietly() noexcept;
     void runKept(sqlite3_stmt* stmt, const SqlParams& params);
     QList<SqlRow> collect(const QString& sql, const SqlParams& params, qsizetype maxRows);

@@ -80,9 +80,9 @@ void replaceEntriesTable(Connection& db, const QString& columns, const QString& 
 // Layout 1 → 2: the plaintext body moves into the envelope columns, marked "PLAINTEXT".
 void rebuildA(Connection& db)
 {
-    if (!hasColumn(db, QStringLiteral("content")))
-        return;
-    db.transaction([&] {
+    db.immediateTransaction([&] {
+        if (!hasColumn(db, QStringLiteral("content")))
+            return;
         addColumnIfMissing(db, QStringLiteral("encrypted_blob"));
         addColumnIfMissing(db, QStringLiteral("nonce"));
         db.run(QStringLiteral("UPDATE entries SET encrypted_blob = content, nonce = 'PLAINTEXT' "
@@ -101,9 +101,9 @@ void rebuildA(Connection& db)
 // Layout 2 → 3: entry types arrive and dates become optional, so several entries may share a day.
 void rebuildB(Connection& db)
 {
-    if (hasColumn(db, QStringLiteral("entry_type")))
-        return;
-    db.transaction([&] {
+    db.immediateTransaction([&] {
+        if (hasColumn(db, QStringLiteral("entry_type")))
+            return;
         replaceEntriesTable(
             db, kCurrentEntriesColumns,
             QStringLiteral("id, date, entry_type, encrypted_blob, nonce, created_at, updated_at, "
@@ -114,21 +114,27 @@ void rebuildB(Connection& db)
     });
 }
 
+// A new file gets the layout-3 table at once; an existing one is rebuilt into it when needed.
+void createOrRebuildEntries(Connection& db)
+{
+    const bool created = db.immediateTransaction([&] {
+        if (hasTable(db, QStringLiteral("entries")))
+            return false;
+        db.run(QStringLiteral("CREATE TABLE entries (") + kCurrentEntriesColumns + u')');
+        db.run(QStringLiteral("CREATE INDEX idx_entries_date_type ON entries(date, entry_type)"));
+        return true;
+    });
+    if (!created)
+        rebuildB(db);
+}
+
 void bringEntriesToLayout3(Connection& db, std::optional<int> version)
 {
     if (!version)
         return; // an unreadable stamp takes none of the branches
-    const QString content = QStringLiteral("content");
     if (*version < 1) {
-        if (hasColumn(db, content)) {
-            rebuildA(db);
-            rebuildB(db);
-        } else if (hasTable(db, QStringLiteral("entries"))) {
-            rebuildB(db);
-        } else {
-            db.run(QStringLiteral("CREATE TABLE entries (") + kCurrentEntriesColumns + u')');
-            db.run(QStringLiteral("CREATE INDEX idx_entries_date_type ON entries(date, entry_type)"));
-        }
+        rebuildA(db); // only a layout-1 table has `content`
+        createOrRebuildEntries(db);
     } else if (*version <= 2) {
         rebuildA(db); // does nothing once `content` is gone
         rebuildB(db);
@@ -217,21 +223,24 @@ void addListIndexes(Connection& db)
 
 void runMigrations(Connection& db)
 {
-    db.execScript(
-        QStringLiteral("PRAGMA journal_mode = WAL;\n"
-                       "CREATE TABLE IF NOT EXISTS _meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"));
+    db.enterWalMode();
+    db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS _meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
 
     const std::optional<QString> stored = meta(db, QStringLiteral("schema_version"));
     bringEntriesToLayout3(db, stored ? parseVersion(*stored) : std::optional<int>(0));
 
-    widenLegacyDates(db);
-    addTrashAndTagIndex(db);
-    addColumnIfMissing(db, QStringLiteral("icon"));
-    addConflictBookkeeping(db);
-    addTagIndexStamp(db);
+    // Each step checks and acts holding the write lock, so processes opening the file at once (the
+    // app beside penlet-cli) take turns and a later one finds the step done. There is no enclosing
+    // transaction: steps done before a failure stay done, and the next opening resumes.
+    const auto inTurn = [&db](auto step) { db.immediateTransaction([&] { step(db); }); };
+    inTurn(widenLegacyDates);
+    inTurn(addTrashAndTagIndex);
+    inTurn([](Connection& c) { addColumnIfMissing(c, QStringLiteral("icon")); });
+    inTurn(addConflictBookkeeping);
+    inTurn(addTagIndexStamp);
     db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS pending_deletions (id TEXT PRIMARY KEY, "
                           "queued_at TEXT NOT NULL)"));
-    addColumnIfMissing(db, QStringLiteral("pinned_at"));
+    inTurn([](Connection& c) { addColumnIfMissing(c, QStringLiteral("pinned_at")); });
     createLaterTables(db);
     addListIndexes(db);
 

@@ -41,10 +41,12 @@ TEST_F(StoreFixture, FailureMidSequenceIsResumedByTheNextOpening)
         EXPECT_EQ(e.message(), QStringLiteral("disk trouble"));
     }
 
-    // Steps before the failure stay done; the stamp is not written.
+    // Steps before the failing one stay done; the failing step is undone whole (it ran holding the
+    // write lock in a transaction of its own); the stamp is not written.
     const auto direct = penlet::test::await(adapter.openDatabaseAsync(QStringLiteral("penlet.db")));
     penlet::test::await(direct.job([](Connection& db) {
-        EXPECT_TRUE(entryColumns(db).contains(QStringLiteral("deleted_at")));
+        EXPECT_TRUE(entryColumns(db).contains(QStringLiteral("entry_type")));
+        EXPECT_FALSE(entryColumns(db).contains(QStringLiteral("deleted_at")));
         EXPECT_EQ(metaValue(db, QStringLiteral("dates_iso_v4")), QStringLiteral("1"));
         EXPECT_EQ(metaValue(db, QStringLiteral("schema_version")), QStringLiteral("<missing>"));
         db.run(QStringLiteral("DROP TRIGGER refuse"));

@@ -3,6 +3,10 @@
 #include "core/bridge/Connection.h"
 #include "core/store/Migrations.h"
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace penlet::store::test {
 namespace {
 
@@ -214,6 +218,40 @@ TEST(Migrations, FreshAndMigratedDatabasesHaveIdenticalColumns)
     for (const char* table : {"entries", "entry_tags", "pending_deletions", "tag_order", "app_settings", "_meta"}) {
         const QString name = QString::fromLatin1(table);
         EXPECT_EQ(fresh->all(shape, {name}), old->all(shape, {name})) << table;
+    }
+}
+
+// Several processes (the app and penlet-cli instances) may open one new or old database at once:
+// each must find the layout complete, none may fail on a step another has just taken.
+TEST(Migrations, ConnectionsOpeningOneDatabaseAtOnceEachFindItComplete)
+{
+    const QString layouts[] = {QString(), kLayout1};
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        penlet::test::TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("penlet.db"));
+        const QString& seedScript = layouts[round % 2];
+        if (!seedScript.isEmpty())
+            Connection::open(path)->execScript(seedScript);
+        std::vector<std::string> failures(4);
+        std::vector<std::thread> openers;
+        for (std::size_t i = 0; i < failures.size(); ++i) {
+            openers.emplace_back([&, i] {
+                try {
+                    auto db = Connection::open(path);
+                    runMigrations(*db);
+                } catch (const std::exception& error) {
+                    failures[i] = error.what();
+                }
+            });
+        }
+        for (auto& opener : openers)
+            opener.join();
+        for (const auto& failure : failures)
+            EXPECT_EQ(failure, std::string());
+        auto db = Connection::open(path);
+        EXPECT_EQ(entryColumns(*db), kCurrentColumns);
+        EXPECT_EQ(dump(*db, QStringLiteral("entries")).size(), seedScript.isEmpty() ? 0 : 2);
     }
 }
 
