@@ -19,17 +19,6 @@ namespace {
 
 constexpr int TOTAL_FADE_MS = EntryCardDelegate::FADE_MAX_DELAY_MS + EntryCardDelegate::FADE_MS;
 
-constexpr EntryItemLook CARD_LOOK{.glyphTop = 6,
-                                  .dayFontSize = 22,
-                                  .dayFontWeight = 700,
-                                  .dayHeight = 30,
-                                  .titleFontSize = 16,
-                                  .ageWidth = 64,
-                                  .subtitleFontSize = 14,
-                                  .subtitleGap = 4,
-                                  .subtitleHeight = 40,
-                                  .subtitleSlack = 24};
-
 QRect cardOf(const QRect& row)
 {
     return row.adjusted(EntryCardDelegate::SIDE_MARGIN, 4, -EntryCardDelegate::SIDE_MARGIN, -8);
@@ -78,7 +67,7 @@ void EntryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 {
     const UiColors c = ThemeService::currentColors();
     const EntryListItem& item = m_model.item(index.row());
-    const EntryItemPainter parts(*painter, c, CARD_LOOK);
+    const EntryItemPainter parts(*painter, c, EntryItemLook::CARD);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 

@@ -10,6 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::ui {
 
+// In the fields' order: glyph top; day size, weight, height; title size; age width; subtitle size,
+// gap, height, slack.
+const EntryItemLook EntryItemLook::ROW{4, 20, 600, 26, 15, 60, 13, 2, 36, 20};
+const EntryItemLook EntryItemLook::CARD{6, 22, 700, 30, 16, 64, 14, 4, 40, 24};
+
 EntryItemPainter::EntryItemPainter(QPainter& painter, const UiColors& colors, const EntryItemLook& look)
     : m_painter(painter), m_colors(colors), m_look(look),
       m_dpr(painter.device() ? painter.device()->devicePixelRatioF() : 1.0)

@@ -26,6 +26,9 @@ struct EntryItemLook
     int subtitleGap;    // between the title and the subtitle
     int subtitleHeight; // two lines
     int subtitleSlack;  // room kept free at the end of the second line before it is elided
+
+    static const EntryItemLook ROW;  // a list row
+    static const EntryItemLook CARD; // a card of the narrow layout
 };
 
 // Paints what a list row and a card share: a month heading, the lead column (in bulk mode the

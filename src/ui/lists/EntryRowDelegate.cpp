@@ -10,21 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace penlet::ui {
 
-namespace {
-
-constexpr EntryItemLook ROW_LOOK{.glyphTop = 4,
-                                 .dayFontSize = 20,
-                                 .dayFontWeight = 600,
-                                 .dayHeight = 26,
-                                 .titleFontSize = 15,
-                                 .ageWidth = 60,
-                                 .subtitleFontSize = 13,
-                                 .subtitleGap = 2,
-                                 .subtitleHeight = 36,
-                                 .subtitleSlack = 20};
-
-} // namespace
-
 EntryRowDelegate::EntryRowDelegate(const EntryListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model)
 {
@@ -47,7 +32,7 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const UiColors c = ThemeService::currentColors();
     const EntryListItem& item = m_model.item(index.row());
     const QRect r = option.rect;
-    const EntryItemPainter parts(*painter, c, ROW_LOOK);
+    const EntryItemPainter parts(*painter, c, EntryItemLook::ROW);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
