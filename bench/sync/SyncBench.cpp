@@ -1,7 +1,8 @@
 // Initial sync of 5,000 entries from device A to an empty device B through a real penlet-server on
 // loopback (push and pull, entries per second), then one incremental sync with nothing to do (ms),
-// then the pull's request alone, parsed into rows but neither decrypted nor stored: the figure to set
-// beside clients that only fetch.
+// the same on B started again (nothing of its pulls remembered), then the pull's request alone,
+// parsed into rows but neither decrypted nor stored: the figure to set beside clients that only
+// fetch.
 // Usage: bench_sync [ENTRIES]
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
@@ -98,6 +99,14 @@ int main(int argc, char** argv)
     timer.restart();
     const sync::FullSyncResult idle = await(b.engine.fullSync());
     const double idleMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    // The same on B started again: it remembers nothing of its pulls, and every row it holds was
+    // stamped within the pull's overlap behind the watermark.
+    sync::SyncEngine restarted{sync::SyncEngineContext{
+        b.localDb, b.backend.rest(), [&b] { return b.backend.auth().getSession(); },
+        [&b] { return crypto::shareKey(crypto::MasterKey::fromBytes(b.key)); }, systemClock()}};
+    timer.restart();
+    const sync::FullSyncResult idleRestarted = await(restarted.fullSync());
+    const double idleRestartedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     // The select a first pull makes (empty mark), through the same client, parsed as the pull does.
     const std::optional<sync::Session> session = await(b.backend.auth().getSession());
@@ -122,7 +131,9 @@ int main(int argc, char** argv)
         << " ms = " << QString::number(fetchedCount * 1000.0 / fetchMs, 'f', 0)
         << " entries/s (same select, parsed, not stored)\n"
         << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
-        << idle.pushed << ", pulled " << idle.pulled << ")\n";
+        << idle.pushed << ", pulled " << idle.pulled << ")\n"
+        << "  the same after a restart:            " << QString::number(idleRestartedMs, 'f', 1)
+        << " ms (pushed " << idleRestarted.pushed << ", pulled " << idleRestarted.pulled << ")\n";
     out.flush();
     return pushed.pushed == entries && pulled.pulled == entries && fetched.ok() && fetchedCount == entries
                ? 0
