@@ -10,8 +10,10 @@
 #include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/LocalDb.h"
+#include "core/store/SettingsRows.h"
 #include "core/sync/BackendClient.h"
 #include "core/sync/BackendTables.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 #include "support/Await.h"
@@ -121,6 +123,21 @@ int main(int argc, char** argv)
     const double fetchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const auto fetchedCount = static_cast<int>(rows.size());
 
+    // What an idle sync fetched when the overlap behind the watermark came as whole rows.
+    const bridge::DatabaseHandle bDb = await(b.localDb.getDb());
+    const QString mark = await(bDb.job([](bridge::Connection& c) {
+                             return store::getSetting(c, QStringLiteral("entries_pulled_at"));
+                         })).value_or(QString());
+    timer.restart();
+    const sync::RestResult overlap =
+        await(sync::selectEncryptedEntriesSince(b.backend.rest(), session->userId(), sync::pullFloor(mark)));
+    int overlapRows = 0;
+    for (const QJsonValue& value : overlap.data.toArray()) {
+        sync::remoteVersionFromJson(value.toObject());
+        ++overlapRows;
+    }
+    const double overlapMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
     out << "penlet (C++ engine, Qt network), " << entries << " entries over loopback:\n"
         << "  push A -> server:  " << pushed.pushed << " entries in " << pushMs
         << " ms = " << QString::number(perSecond(pushed.pushed, pushMs), 'f', 0) << " entries/s\n"
@@ -133,7 +150,9 @@ int main(int argc, char** argv)
         << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
         << idle.pushed << ", pulled " << idle.pulled << ")\n"
         << "  the same after a restart:            " << QString::number(idleRestartedMs, 'f', 1)
-        << " ms (pushed " << idleRestarted.pushed << ", pulled " << idleRestarted.pulled << ")\n";
+        << " ms (pushed " << idleRestarted.pushed << ", pulled " << idleRestarted.pulled << ")\n"
+        << "  the overlap as whole rows (as before): " << overlapRows << " rows in "
+        << QString::number(overlapMs, 'f', 1) << " ms (fetched and parsed only)\n";
     out.flush();
     return pushed.pushed == entries && pulled.pulled == entries && fetched.ok() && fetchedCount == entries
                ? 0
