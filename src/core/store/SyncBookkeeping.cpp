@@ -5,6 +5,9 @@
 #include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 using namespace Qt::StringLiterals;
 
 namespace penlet::store {
@@ -144,28 +147,37 @@ ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const 
 
 QStringList versionsToFetch(bridge::Connection& db, const QList<VersionStamp>& versions)
 {
+    // One statement for the whole list (an overlap can hold every entry of a library), the ids
+    // passed as one JSON array.
+    QJsonArray ids;
+    for (const VersionStamp& version : versions)
+        ids.append(version.id);
     QStringList needed;
-    for (const VersionStamp& version : versions) {
-        if (isPendingDeletion(db, version.id))
-            continue;
-        const auto local = db.first(
-            u"SELECT sync_status, updated_at, base_updated_at FROM entries WHERE id = ?"_s, {version.id});
-        if (!local) {
-            needed.append(version.id);
-            continue;
-        }
-        const QString status = local->value(u"sync_status"_s).toString();
-        const QString updatedAt = local->value(u"updated_at"_s).toString();
-        const QString base = local->value(u"base_updated_at"_s).toString();
-        // The same rules as applyRemoteEntry(); a synced row at this stamp whose base lags is
-        // fetched, so that the base is set right.
-        const bool held = status == SYNC_CONFLICT ||
-                          (status == SYNC_SYNCED ? updatedAt > version.updatedAt ||
-                                                       (updatedAt == version.updatedAt && base == updatedAt)
-                                                 : base == version.updatedAt);
-        if (!held)
-            needed.append(version.id);
-    }
+    db.forEachRow(u"SELECT CAST(v.key AS INTEGER), e.sync_status, e.updated_at, e.base_updated_at, "
+                  "p.id IS NOT NULL FROM json_each(?) AS v "
+                  "LEFT JOIN entries AS e ON e.id = v.value LEFT JOIN pending_deletions AS p ON p.id = v.value"_s,
+                  {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
+                  [&](const bridge::RowReader& row) {
+                      const VersionStamp& version = versions.at(row.integer(0));
+                      if (row.integer(4) != 0)
+                          return; // deleted here for good: never brought back
+                      if (row.isNull(1)) {
+                          needed.append(version.id);
+                          return;
+                      }
+                      const QString status = row.text(1);
+                      const QString updatedAt = row.text(2);
+                      const QString base = row.isNull(3) ? QString() : row.text(3);
+                      // The same rules as applyRemoteEntry(); a synced row at this stamp whose
+                      // base lags is fetched, so that the base is set right.
+                      const bool held = status == SYNC_CONFLICT
+                                        || (status == SYNC_SYNCED
+                                                ? updatedAt > version.updatedAt
+                                                      || (updatedAt == version.updatedAt && base == updatedAt)
+                                                : base == version.updatedAt);
+                      if (!held)
+                          needed.append(version.id);
+                  });
     return needed;
 }
 
