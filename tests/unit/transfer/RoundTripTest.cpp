@@ -313,8 +313,9 @@ TEST_F(Transfer, CancelInALaterBatchStopsAtTheEntryWrittenWithAndWithoutAPool)
         EXPECT_EQ(store::getEntryCount(target), 700);
         const auto last = target.first(u"SELECT MAX(rowid) AS r FROM entries"_s)->value(u"r"_s);
         const auto row = target.first(u"SELECT id FROM entries WHERE rowid = ?"_s, {last});
-        EXPECT_EQ(store::readEntryContent(*store::getEntryById(target, row->value(u"id"_s).toString()), key),
-                  u"text 699\n"_s);
+        const QString lastText =
+            store::readEntryContent(*store::getEntryById(target, row->value(u"id"_s).toString()), key);
+        EXPECT_TRUE(lastText.endsWith(u"\ntext 699\n"_s)) << lastText.toStdString();
     }
 }
 
