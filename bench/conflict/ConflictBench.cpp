@@ -3,57 +3,35 @@
 // merged text is recomputed (and until the field shows it). Wall time on the interface thread;
 // painting is forced with repaint() so that it is counted.
 //
-//   build/release/bench/conflict/bench_conflict
+//   build/release/bench/conflict/bench_conflict [--smoke]
+
+#include "SignedInProfile.h"
+#include "Smoke.h"
+#include "Spin.h"
 
 #include "core/bridge/Connection.h"
-#include "core/bridge/DatabaseAdapter.h"
-#include "core/bridge/SqlBridge.h"
-#include "core/common/Clock.h"
-#include "core/common/MemoryPreferenceStorage.h"
-#include "core/common/Timers.h"
 #include "core/crypto/Envelope.h"
-#include "core/crypto/MasterKey.h"
-#include "core/shell/AppStore.h"
 #include "core/shell/Location.h"
-#include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/EntrySave.h"
-#include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/ConflictMerge.h"
-#include "core/sync/EntryObservers.h"
 #include "ui/conflict/ConflictResolver.h"
 #include "ui/entry/MainPanel.h"
-#include "ui/theme/ThemeService.h"
 
 #include <QApplication>
-#include <QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace penlet;
+using namespace penlet::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename Done> void spin(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-template <typename T> T wait(QFuture<T> future)
-{
-    spin([&] { return future.isFinished(); });
-    return future.result();
-}
 
 void report(const char* name, double value, const char* unit, const char* target)
 {
@@ -65,13 +43,12 @@ double msSince(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// About 1 MB of prose lines; every `stride`-th line differs between the two versions, which makes
-// `blocks` conflict blocks.
-std::pair<QString, QString> makeVersions(int blocks)
+// `lines` prose lines (13,000 make about 1 MB); every `stride`-th line differs between the two
+// versions, which makes `blocks` conflict blocks.
+std::pair<QString, QString> makeVersions(int lines, int blocks)
 {
     QStringList mine;
     QStringList theirs;
-    const int lines = 13000;
     const int stride = lines / blocks;
     for (int i = 0; i < lines; ++i) {
         const QString line =
@@ -93,60 +70,34 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (sodium_init() < 0)
-        return 1;
+    const bool smoke = smokeRun(argc, argv);
     QTemporaryDir dir;
-    QByteArray keyBytes(32, Qt::Uninitialized);
-    randombytes_buf(keyBytes.data(), size_t(keyBytes.size()));
+    SignedInProfile profile(dir.path(), randomMasterKey());
 
-    MemoryPreferenceStorage preferences;
-    ui::ThemeService theme(preferences);
-    bridge::SqlBridge sqlBridge(dir.path());
-    bridge::DatabaseAdapter adapter(sqlBridge);
-    store::LocalDb localDb(adapter);
-    shell::AppStore store(preferences);
-    store::EntryChangeFeed changes;
-    sync::EntryObservers observers;
-    {
-        auto opening = store.initDb(localDb);
-        spin([&] { return store.isDbReady(); });
-    }
-    store.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
-    std::optional<bridge::DatabaseHandle> db;
-    {
-        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> {
-            db = co_await task;
-        };
-        auto g = grab(localDb.getDb());
-        spin([&] { return db.has_value(); });
-    }
-
-    const int BLOCKS = 500;
-    const auto [mine, theirs] = makeVersions(BLOCKS);
-    const QByteArray key = keyBytes;
+    const int blocks = smoke ? 50 : 500;
+    const auto [mine, theirs] = makeVersions(smoke ? 1300 : 13000, blocks);
     // Two such entries, opened in turn, so that every opening builds the blocks afresh.
-    const QStringList ids = wait(db->job([key, mine = mine, theirs = theirs](bridge::Connection& c) {
-        QStringList out;
-        for (int i = 0; i < 2; ++i) {
-            const auto entry = store::createEntry(c, systemClock(), std::nullopt, u"note"_s, key);
-            store::saveEntryBody(c, systemClock(), entry.id, mine, key);
-            const crypto::EncryptedEnvelope remote = crypto::encrypt(theirs, key);
-            store::markEntryConflict(c, entry.id,
-                                     {remote.ciphertext, remote.nonce, u"2026-01-01T00:00:00.000Z"_s});
-            out << entry.id;
-        }
-        return out;
-    }));
+    const QStringList ids =
+        wait(profile.db.job([key = profile.key, mine = mine, theirs = theirs](bridge::Connection& c) {
+            QStringList out;
+            for (int i = 0; i < 2; ++i) {
+                const auto entry = store::createEntry(c, systemClock(), std::nullopt, u"note"_s, key);
+                store::saveEntryBody(c, systemClock(), entry.id, mine, key);
+                const crypto::EncryptedEnvelope remote = crypto::encrypt(theirs, key);
+                store::markEntryConflict(c, entry.id,
+                                         {remote.ciphertext, remote.nonce, u"2026-01-01T00:00:00.000Z"_s});
+                out << entry.id;
+            }
+            return out;
+        }));
     std::printf("Conflict screen: two versions of %.2f MB and %.2f MB, %d differing blocks, offscreen\n",
-                double(mine.size()) / 1048576.0, double(theirs.size()) / 1048576.0, BLOCKS);
+                double(mine.size()) / 1048576.0, double(theirs.size()) / 1048576.0, blocks);
 
     QWidget window;
     window.resize(1280, 800);
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(0, 0, 0, 0);
-    const editing::EntryPipelineContext context{localDb, store,         observers,
-                                                changes, systemClock(), systemTimers()};
-    auto* panel = new ui::MainPanel(context, &window);
+    auto* panel = new ui::MainPanel(profile.context(), &window);
     row->addWidget(panel, 1);
     window.show();
     QCoreApplication::processEvents();
@@ -154,7 +105,7 @@ int main(int argc, char* argv[])
 
     // Opening an entry until the resolver is painted (best of several).
     double open = 1e9;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < (smoke ? 2 : 6); ++round) {
         const QString& id = ids.at(round % 2);
         QElapsedTimer t;
         t.start();
@@ -165,24 +116,27 @@ int main(int argc, char* argv[])
         window.repaint();
         open = std::min(open, msSince(t));
     }
-    if (resolver->merge().conflictCount() != BLOCKS)
-        std::printf("unexpected block count %d\n", resolver->merge().conflictCount());
+    if (resolver->merge().conflictCount() != blocks) {
+        std::fprintf(stderr, "expected %d conflict blocks, the resolver shows %d\n", blocks,
+                     resolver->merge().conflictCount());
+        return 1;
+    }
     report("open the resolver (1 MB each, 500 blocks) until painted", open, "ms", "< 200 ms");
 
     // One block's choice: the merged text alone, then until the field shows it and is painted.
     double recompute = 1e9;
     double shown = 1e9;
     sync::ConflictMerge merge = resolver->merge();
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < (smoke ? 2 : 20); ++round) {
         const auto decision = round % 2 ? sync::Decision::Mine : sync::Decision::Theirs;
         QElapsedTimer t;
         t.start();
-        merge.choose(u"c250"_s, decision);
+        merge.choose(u"c%1"_s.arg(blocks / 2), decision);
         recompute = std::min(recompute, msSince(t));
 
         QElapsedTimer u;
         u.start();
-        resolver->requestChoice(250, decision);
+        resolver->requestChoice(blocks / 2, decision);
         window.repaint();
         shown = std::min(shown, msSince(u));
     }

@@ -5,6 +5,7 @@
 #include "core/crypto/Envelope.h"
 #include "core/crypto/KeyDerivation.h"
 #include "core/crypto/Utf8.h"
+#include "RunBenchmarks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -142,8 +143,5 @@ int main(int argc, char** argv)
 {
     if (sodium_init() < 0)
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return penlet::bench::runBenchmarks(argc, argv);
 }

@@ -2,9 +2,10 @@
 // the middle) and memory for the live-preview editor and for a plain QPlainTextEdit on the same
 // generated 1 MB / 20,000-line Markdown document. The editor hands the whole text to an owner that
 // keeps it (as a save does); the plain one is the bare widget, the strictest baseline.
-// Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_editor [rounds [profile [plain]]]
+// Run offscreen: QT_QPA_PLATFORM=offscreen ./bench_editor [rounds [profile [plain]] | --smoke]
 // ("profile" runs one editor per round and nothing else; PENLET_BENCH_PHASES, PENLET_BENCH_KEYS and
 // PENLET_BENCH_SLOW=1, which lists keys slower than 4 ms, narrow a run down for a profiler.)
+#include "Smoke.h"
 #include "ui/editor/EditorView.h"
 #include "ui/editor/ReactiveEditor.h"
 
@@ -14,8 +15,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -30,11 +31,22 @@ using namespace penlet::ui::editor;
 
 namespace {
 
+// How much each run does: the figures' sizes, or a few keys on a small document for --smoke.
+struct Workload
+{
+    int lines = 20000;
+    int typedKeys = 150;
+    int downKeys = 100;
+    int fenceCycles = 6;
+};
+Workload workload;
+
 QString makeDocument()
 {
     const QStringList pool = {
         QStringLiteral("# Heading number %1 with a #tag/sub"),
-        QStringLiteral("A paragraph line %1 with **bold words**, `inline code`, a [link](https://example.com/%1) and ==marked== text that runs on."),
+        QStringLiteral("A paragraph line %1 with **bold words**, `inline code`, a "
+                       "[link](https://example.com/%1) and ==marked== text that runs on."),
         QStringLiteral("- [ ] a task item %1 with ~~struck~~ words and *emphasis* in the middle of it"),
         QStringLiteral("- [x] a finished task %1 that was written some time ago by somebody"),
         QStringLiteral("> a quote line %1 that says something rather wise about writing notes"),
@@ -45,9 +57,9 @@ QString makeDocument()
         QStringLiteral("Plain prose line %1, long enough to look like a real sentence in a real note."),
     };
     QStringList lines;
-    lines.reserve(20000);
+    lines.reserve(workload.lines);
     int i = 0;
-    while (lines.size() < 20000) {
+    while (lines.size() < workload.lines) {
         const QString& p = pool[i % pool.size()];
         lines << (p.contains(u'%') ? p.arg(i) : p);
         ++i;
@@ -162,7 +174,8 @@ Stats measureKeys(QPlainTextEdit* edit, const std::function<QKeyEvent()>& makeKe
         const qint64 end = watch.frameDoneNs >= 0 ? watch.frameDoneNs : t.nsecsElapsed();
         times << end / 1e6;
         if (qEnvironmentVariableIsSet("PENLET_BENCH_SLOW") && times.back() > 4)
-            std::printf("    slow key %d: %.2f ms, %lld px\n", i, times.back(), static_cast<long long>(watch.paintedPixels));
+            std::printf("    slow key %d: %.2f ms, %lld px\n", i, times.back(),
+                        static_cast<long long>(watch.paintedPixels));
         cpu << threadCpuMs() - cpuStart;
         idle(15);
     }
@@ -173,7 +186,7 @@ Stats measureKeys(QPlainTextEdit* edit, const std::function<QKeyEvent()>& makeKe
 
 void placeCaretMid(QPlainTextEdit* edit, const QString& lineStart, bool atEnd)
 {
-    QTextBlock b = edit->document()->findBlockByNumber(10000);
+    QTextBlock b = edit->document()->findBlockByNumber(edit->document()->blockCount() / 2);
     while (b.isValid() && !b.text().startsWith(lineStart))
         b = b.next();
     QTextCursor c(b);
@@ -195,23 +208,29 @@ QKeyEvent press(Qt::Key key, const QString& text = {})
 {
     placeCaretMid(edit, QStringLiteral("A paragraph"), true);
     int letter = 0;
-    return measureKeys(edit, [&] {
-        const QChar ch(u'a' + (letter++ % 26));
-        return press(Qt::Key(Qt::Key_A + (ch.unicode() - u'a')), QString(ch));
-    }, qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") > 0 ? qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") : 150);
+    return measureKeys(
+        edit,
+        [&] {
+            const QChar ch(u'a' + (letter++ % 26));
+            return press(Qt::Key(Qt::Key_A + (ch.unicode() - u'a')), QString(ch));
+        },
+        qEnvironmentVariableIntValue("PENLET_BENCH_KEYS") > 0
+            ? qEnvironmentVariableIntValue("PENLET_BENCH_KEYS")
+            : workload.typedKeys);
 }
 
 [[gnu::noinline]] Stats downPhase(QPlainTextEdit* edit)
 {
-    return measureKeys(edit, [] { return press(Qt::Key_Down); }, 100);
+    return measureKeys(
+        edit, [] { return press(Qt::Key_Down); }, workload.downKeys);
 }
 
 struct Flips
 {
     Stats backtickOpen;  // the third backtick at the start of a line: a fence up to the next closing one
     Stats backtickClose; // Backspace over it
-    Stats tildeOpen;     // "~~~" pasted at the start of a line: no "~~~" follows, so the rest of the file is code
-    Stats tildeClose;    // Ctrl+Z: the rest is prose again
+    Stats tildeOpen; // "~~~" pasted at the start of a line: no "~~~" follows, so the rest of the file is code
+    Stats tildeClose; // Ctrl+Z: the rest is prose again
 };
 
 Stats summary(QList<double> times)
@@ -230,15 +249,19 @@ Stats summary(QList<double> times)
     const auto backtick = [] { return press(Qt::Key_QuoteLeft, QStringLiteral("`")); };
     const auto backspace = [] { return press(Qt::Key_Backspace); };
     QApplication::clipboard()->setText(QStringLiteral("~~~"));
-    for (int cycle = 0; cycle < 6; ++cycle) {
+    for (int cycle = 0; cycle < workload.fenceCycles; ++cycle) {
         measureKeys(edit, backtick, 2);
         open << measureKeys(edit, backtick, 1).median;
         close << measureKeys(edit, backspace, 1).median;
         measureKeys(edit, backspace, 2);
         idle(300); // let anything deferred finish before the next flip
-        tildeOpen << measureKeys(edit, [] { return QKeyEvent(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier); }, 1).median;
+        tildeOpen << measureKeys(
+                         edit, [] { return QKeyEvent(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier); }, 1)
+                         .median;
         idle(300);
-        tildeClose << measureKeys(edit, [] { return QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier); }, 1).median;
+        tildeClose << measureKeys(
+                          edit, [] { return QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier); }, 1)
+                          .median;
         idle(300);
     }
     return {summary(open), summary(close), summary(tildeOpen), summary(tildeClose)};
@@ -322,11 +345,13 @@ Result run(bool preview, const QString& doc, bool spelling = true)
 
 void print(const char* name, const Result& r)
 {
-    std::printf("  %-22s open %6.1f  type %5.2f (worst %5.2f)  Down %5.2f (worst %5.2f)  ``` %5.2f/%5.2f  ~~~ %5.2f/%5.2f"
+    std::printf("  %-22s open %6.1f  type %5.2f (worst %5.2f)  Down %5.2f (worst %5.2f)  ``` %5.2f/%5.2f  "
+                "~~~ %5.2f/%5.2f"
                 " (worst %5.2f/%5.2f) ms  updates %d%s  memory +%ld KiB\n",
-                name, r.openMs, r.type.median, r.type.worst, r.down.median, r.down.worst, r.flips.backtickOpen.median,
-                r.flips.backtickClose.median, r.flips.tildeOpen.median, r.flips.tildeClose.median, r.flips.tildeOpen.worst,
-                r.flips.tildeClose.worst, r.updates, r.textsAgree ? "" : " (TEXT DIFFERS)", r.memoryKb);
+                name, r.openMs, r.type.median, r.type.worst, r.down.median, r.down.worst,
+                r.flips.backtickOpen.median, r.flips.backtickClose.median, r.flips.tildeOpen.median,
+                r.flips.tildeClose.median, r.flips.tildeOpen.worst, r.flips.tildeClose.worst, r.updates,
+                r.textsAgree ? "" : " (TEXT DIFFERS)", r.memoryKb);
 }
 
 } // namespace
@@ -337,7 +362,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setCursorFlashTime(0);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool smoke = penlet::bench::smokeRun(argc, argv);
+    if (smoke)
+        workload = {2000, 5, 5, 1};
+    const int rounds = smoke ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString doc = makeDocument();
     if (argc > 2 && qstrcmp(argv[2], "profile") == 0) {
         // one live-preview run per round and nothing else, for a profiler
@@ -350,17 +378,20 @@ int main(int argc, char** argv)
                 static_cast<long long>(doc.count(u'\n') + 1));
     QList<double> typeRatios;
     QList<double> downRatios;
+    bool textsAgree = true;
     for (int round = 1; round <= rounds; ++round) {
         const Result plain = run(false, doc);
         const Result preview = run(true, doc);
         const Result noSpell = run(true, doc, false);
+        textsAgree = textsAgree && plain.textsAgree && preview.textsAgree && noSpell.textsAgree;
         std::printf("round %d\n", round);
         print("plain QPlainTextEdit", plain);
         print("live preview", preview);
         print("preview, no spelling", noSpell);
-        std::printf("  typing cpu median: plain %.2f, preview %.2f, no spelling %.2f ms; repainted px per key: plain %.0f, preview %.0f, no spelling %.0f\n",
-                    plain.type.cpuMedian, preview.type.cpuMedian, noSpell.type.cpuMedian, plain.type.pixelsPerKey,
-                    preview.type.pixelsPerKey, noSpell.type.pixelsPerKey);
+        std::printf("  typing cpu median: plain %.2f, preview %.2f, no spelling %.2f ms; repainted px per "
+                    "key: plain %.0f, preview %.0f, no spelling %.0f\n",
+                    plain.type.cpuMedian, preview.type.cpuMedian, noSpell.type.cpuMedian,
+                    plain.type.pixelsPerKey, preview.type.pixelsPerKey, noSpell.type.pixelsPerKey);
         typeRatios << preview.type.median / plain.type.median;
         downRatios << preview.down.median / plain.down.median;
         std::printf("  typing ratio %.2fx, Down ratio %.2fx\n", typeRatios.back(), downRatios.back());
@@ -369,5 +400,6 @@ int main(int argc, char** argv)
     std::sort(downRatios.begin(), downRatios.end());
     std::printf("median over %d rounds: typing ratio %.2fx, Down ratio %.2fx\n", rounds,
                 typeRatios[typeRatios.size() / 2], downRatios[downRatios.size() / 2]);
-    return 0;
+    // An editor whose text drifted from what was typed is a fault, whatever the timings.
+    return textsAgree ? 0 : 1;
 }

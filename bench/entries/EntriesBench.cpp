@@ -2,46 +2,34 @@
 // benchmark's seeding), offscreen, release build. Each figure is wall time on the interface
 // thread unless it says otherwise; painting is forced with repaint() so that it is counted.
 //
-//   build/release/bench/entries/bench_entries
+//   build/release/bench/entries/bench_entries [--smoke]
 
 #include "../startup/StartupCorpus.h"
+#include "SignedInProfile.h"
+#include "Smoke.h"
+#include "Spin.h"
 
 #include "core/bridge/Connection.h"
-#include "core/bridge/DatabaseAdapter.h"
-#include "core/bridge/SqlBridge.h"
-#include "core/common/Clock.h"
-#include "core/common/MemoryPreferenceStorage.h"
-#include "core/common/Timers.h"
-#include "core/crypto/MasterKey.h"
-#include "core/shell/AppStore.h"
-#include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/EntrySave.h"
-#include "core/store/LocalDb.h"
-#include "core/sync/EntryObservers.h"
 #include "ui/editor/Editor.h"
 #include "ui/entry/MainPanel.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
-#include "ui/theme/ThemeService.h"
 
 #include <QApplication>
-#include <QCoroFuture>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 using namespace penlet;
+using namespace penlet::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -64,20 +52,6 @@ long residentKb()
     return -1;
 }
 
-// Runs the event loop until `done` holds.
-template <typename Done> void spin(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-template <typename T> T wait(QFuture<T> future)
-{
-    spin([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 void report(const char* name, double value, const char* unit, const char* target)
 {
     std::printf("%-62s %10.1f %-3s (target %s)\n", name, value, unit, target);
@@ -89,34 +63,14 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (sodium_init() < 0)
-        return 1;
+    const bool smoke = smokeRun(argc, argv);
+    const int entries = smoke ? 300 : 10000;
     QTemporaryDir dir;
-    QByteArray keyBytes(32, Qt::Uninitialized);
-    randombytes_buf(keyBytes.data(), size_t(keyBytes.size()));
-    bench::addStartupCorpus(dir.path(), 10000, keyBytes);
-
-    MemoryPreferenceStorage preferences;
-    ui::ThemeService theme(preferences);
-    bridge::SqlBridge sqlBridge(dir.path());
-    bridge::DatabaseAdapter adapter(sqlBridge);
-    store::LocalDb localDb(adapter);
-    shell::AppStore store(preferences);
-    store::EntryChangeFeed changes;
-    sync::EntryObservers observers;
-    {
-        auto opening = store.initDb(localDb);
-        spin([&] { return store.isDbReady(); });
-    }
-    store.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
-    const bridge::DatabaseHandle db = [&] {
-        auto t = localDb.getDb();
-        std::optional<bridge::DatabaseHandle> h;
-        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> { h = co_await task; };
-        auto g = grab(std::move(t));
-        spin([&] { return h.has_value(); });
-        return *h;
-    }();
+    const QByteArray key = randomMasterKey();
+    addStartupCorpus(dir.path(), entries, key);
+    SignedInProfile profile(dir.path(), key);
+    shell::AppStore& store = profile.app;
+    const bridge::DatabaseHandle& db = profile.db;
 
     // Two bodies for the panel figures.
     const QString small = [] {
@@ -125,13 +79,12 @@ int main(int argc, char* argv[])
             body += u"A line of ordinary prose with a #tag and **bold** words.\n"_s;
         return body;
     }();
-    const QString large = [] {
+    const QString large = [smoke] {
         QString body = u"# One megabyte\n\n"_s;
-        while (body.size() < 1024 * 1024)
+        while (body.size() < (smoke ? 64 : 1024) * 1024)
             body += u"- [ ] a task line with `code`, a [link](https://example.org) and *emphasis*\n"_s;
         return body;
     }();
-    const QByteArray key = keyBytes;
     const auto ids = wait(db.job([key, small, large](bridge::Connection& c) {
         ManualClock clock(QDateTime::currentDateTimeUtc());
         QStringList out;
@@ -147,8 +100,7 @@ int main(int argc, char* argv[])
     window.resize(1280, 800);
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(0, 0, 0, 0);
-    const editing::EntryPipelineContext context{localDb, store,         observers,
-                                                changes, systemClock(), systemTimers()};
+    const editing::EntryPipelineContext context = profile.context();
     auto* pane = new ui::EntryListPane(context, &window);
     pane->setFixedWidth(340);
     auto* panel = new ui::MainPanel(context, &window);
@@ -158,7 +110,9 @@ int main(int argc, char* argv[])
     QCoreApplication::processEvents();
     const long rssBefore = residentKb();
 
-    std::printf("Entry lists and main panel over 10,000 entries (8,000 journal, 2,000 notes), offscreen\n");
+    std::printf(
+        "Entry lists and main panel over %d entries (four in five journal, the rest notes), offscreen\n",
+        entries);
 
     auto settleList = [&] {
         QCoreApplication::processEvents();
@@ -177,7 +131,7 @@ int main(int argc, char* argv[])
     // Selecting a section until its first page is painted (best of several, caches warm).
     double journal = 1e9;
     double notes = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < (smoke ? 1 : 5); ++i) {
         notes = std::min(notes, showSection(u"/notes"_s));
         journal = std::min(journal, showSection(u"/journal"_s));
     }
@@ -229,7 +183,7 @@ int main(int argc, char* argv[])
     };
     double smallMs = 1e9;
     double largeMs = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < (smoke ? 1 : 3); ++i) {
         smallMs = std::min(smallMs, openEntry(ids[0]));
         largeMs = std::min(largeMs, openEntry(ids[1]));
     }
@@ -257,7 +211,7 @@ int main(int argc, char* argv[])
         const double cpuBefore = threadCpuMs();
         QElapsedTimer t;
         t.start();
-        changes.publish(changed);
+        profile.changes.publish(changed);
         settleList();
         const double cpu = threadCpuMs() - cpuBefore;
         report("pull of 500 changed rows: interface-thread CPU", cpu, "ms", "< 50 ms");

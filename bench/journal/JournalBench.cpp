@@ -2,51 +2,35 @@
 // start-up benchmark's seeding, journal entries only), offscreen, release build. Wall time on the
 // interface thread; painting is forced with repaint() so that it is counted.
 //
-//   build/release/bench/journal/bench_journal
+//   build/release/bench/journal/bench_journal [--smoke]
 
 #include "../startup/StartupCorpus.h"
+#include "SignedInProfile.h"
+#include "Smoke.h"
+#include "Spin.h"
 
 #include "core/bridge/Connection.h"
-#include "core/bridge/DatabaseAdapter.h"
-#include "core/bridge/SqlBridge.h"
-#include "core/common/Clock.h"
-#include "core/common/MemoryPreferenceStorage.h"
-#include "core/common/Timers.h"
-#include "core/crypto/MasterKey.h"
 #include "core/entries/EntryDates.h"
-#include "core/shell/AppStore.h"
 #include "core/shell/NavigationState.h"
-#include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
-#include "core/store/LocalDb.h"
-#include "core/sync/EntryObservers.h"
 #include "ui/journal/CalendarGrid.h"
 #include "ui/journal/JournalCalendarView.h"
 #include "ui/journal/MonthHeader.h"
-#include "ui/theme/ThemeService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QToolButton>
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 
 using namespace penlet;
+using namespace penlet::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename Done> void spin(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-}
 
 struct Figures
 {
@@ -76,33 +60,17 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (sodium_init() < 0)
-        return 1;
+    const bool smoke = smokeRun(argc, argv);
     QTemporaryDir dir;
-    QByteArray keyBytes(32, Qt::Uninitialized);
-    randombytes_buf(keyBytes.data(), size_t(keyBytes.size()));
-    constexpr int ENTRIES = 10000;
-    constexpr double HOURS_APART = 3 * 365 * 24.0 / ENTRIES; // three years
-    bench::addStartupCorpus(dir.path(), ENTRIES, keyBytes, 0, HOURS_APART);
-
-    MemoryPreferenceStorage preferences;
-    ui::ThemeService theme(preferences);
-    bridge::SqlBridge sqlBridge(dir.path());
-    bridge::DatabaseAdapter adapter(sqlBridge);
-    store::LocalDb localDb(adapter);
-    shell::AppStore store(preferences);
-    store::EntryChangeFeed changes;
-    sync::EntryObservers observers;
-    {
-        auto opening = store.initDb(localDb);
-        spin([&] { return store.isDbReady(); });
-    }
-    store.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
+    const QByteArray key = randomMasterKey();
+    const int entryCount = smoke ? 500 : 10000;
+    const double hoursApart = 3 * 365 * 24.0 / entryCount; // three years
+    addStartupCorpus(dir.path(), entryCount, key, 0, hoursApart);
+    SignedInProfile profile(dir.path(), key);
     // The corpus starts on 14 May 2024: "today" in its middle.
     ManualClock clock(QDateTime(QDate(2025, 11, 14), QTime(12, 0), Qt::UTC));
     shell::NavigationState navigation(QDate(2024, 5, 14));
-    ui::JournalCalendarView view(
-        editing::EntryPipelineContext{localDb, store, observers, changes, clock, systemTimers()});
+    ui::JournalCalendarView view(profile.context(clock));
     view.setNavigationState(&navigation);
     view.resize(360, 420);
     view.show();
@@ -114,7 +82,7 @@ int main(int argc, char* argv[])
     Figures reading;
     Figures painting;
     QToolButton* next = view.grid()->header()->nextButton();
-    for (int i = 0; i < 36; ++i) {
+    for (int i = 0; i < (smoke ? 3 : 36); ++i) {
         QElapsedTimer timer;
         timer.start();
         next->click();
@@ -135,13 +103,7 @@ int main(int argc, char* argv[])
     report("  of which the paint", painting, "-");
     {
         // The month's query alone, timed on the database thread, with its plan.
-        std::optional<bridge::DatabaseHandle> handle;
-        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> {
-            handle = co_await task;
-        };
-        auto g = grab(localDb.getDb());
-        spin([&] { return handle.has_value(); });
-        auto timed = handle->job([](bridge::Connection& c) {
+        auto timed = profile.db.job([](bridge::Connection& c) {
             Figures query;
             for (int m = 1; m <= 12; ++m) {
                 QElapsedTimer t;
@@ -170,7 +132,7 @@ int main(int argc, char* argv[])
     Figures opening;
     QString chosen;
     QObject::connect(&view, &ui::JournalCalendarView::entryChosen, [&](const QString& id) { chosen = id; });
-    for (int day = 1; day <= 28; ++day) {
+    for (int day = 1; day <= (smoke ? 3 : 28); ++day) {
         chosen.clear();
         const QString key = entries::dateKey(QDate(2025, 3, day));
         QElapsedTimer timer;
@@ -183,7 +145,7 @@ int main(int argc, char* argv[])
 
     // Opening an empty day (two look-ups, then a new encrypted entry at noon).
     Figures creating;
-    for (int day = 1; day <= 20; ++day) {
+    for (int day = 1; day <= (smoke ? 3 : 20); ++day) {
         chosen.clear();
         const QString key = entries::dateKey(QDate(2028, 1, day));
         QElapsedTimer timer;

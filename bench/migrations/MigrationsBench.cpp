@@ -1,7 +1,9 @@
 // Opening a 10,000-entry database written by the first release: both rebuilds, the date widening
 // and every later step, as one opening of the app would run them.
+#include "BenchCorpus.h"
 #include "core/bridge/Connection.h"
 #include "core/store/Migrations.h"
+#include "RunBenchmarks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +26,8 @@ QString makeLayout1(const QString& path, int rows)
         for (int i = 0; i < rows; ++i) {
             const QString date = QDate(1990, 1, 1).addDays(i).toString(Qt::ISODate);
             db->run(QStringLiteral("INSERT INTO entries VALUES (?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("id-%1").arg(i), date, body, QString(date + QStringLiteral("T08:00:00.000Z")),
+                    {QStringLiteral("id-%1").arg(i), date, body,
+                     QString(date + QStringLiteral("T08:00:00.000Z")),
                      QString(date + QStringLiteral("T09:00:00.000Z")),
                      i % 2 ? QStringLiteral("synced") : QStringLiteral("dirty")});
         }
@@ -50,15 +53,12 @@ void BM_MigrateLayout1(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_MigrateLayout1)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MigrateLayout1)->Arg(penlet::bench::corpusSize())->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return penlet::bench::runBenchmarks(argc, argv);
 }

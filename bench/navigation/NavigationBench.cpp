@@ -4,60 +4,37 @@
 //   - renaming a tag used by 1,000 entries from "Save" in the dialog until the toast (every body
 //     decrypted, rewritten, encrypted and re-indexed).
 //
-//   build/release/bench/navigation/bench_navigation
+//   build/release/bench/navigation/bench_navigation [--smoke]
+
+#include "SignedInProfile.h"
+#include "Smoke.h"
+#include "Spin.h"
 
 #include "core/bridge/Connection.h"
-#include "core/bridge/DatabaseAdapter.h"
-#include "core/bridge/SqlBridge.h"
-#include "core/common/Clock.h"
-#include "core/common/MemoryPreferenceStorage.h"
-#include "core/common/Timers.h"
-#include "core/crypto/MasterKey.h"
-#include "core/editing/EntryPipeline.h"
-#include "core/shell/AppStore.h"
 #include "core/shell/UserRequests.h"
-#include "core/store/EntryChangeFeed.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/EntrySave.h"
-#include "core/store/LocalDb.h"
 #include "core/store/TagOrder.h"
-#include "core/sync/EntryObservers.h"
 #include "core/tags/TagIndex.h"
 #include "ui/navigation/NavigationPane.h"
 #include "ui/navigation/TagBrowser.h"
 #include "ui/navigation/TagRenameDialog.h"
 #include "ui/navigation/TagTree.h"
-#include "ui/theme/ThemeService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace penlet;
+using namespace penlet::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename Done> void spin(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-template <typename T> T wait(QFuture<T> future)
-{
-    spin([&] { return future.isFinished(); });
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
 
 struct ToastClock : shell::ToastSink
 {
@@ -101,39 +78,17 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (sodium_init() < 0)
-        return 1;
+    const bool smoke = smokeRun(argc, argv);
+    const int runs = smoke ? 1 : 9;
     QTemporaryDir dir;
-    QByteArray keyBytes(32, Qt::Uninitialized);
-    randombytes_buf(keyBytes.data(), size_t(keyBytes.size()));
-
-    MemoryPreferenceStorage preferences;
-    ui::ThemeService theme(preferences);
-    bridge::SqlBridge sqlBridge(dir.path());
-    bridge::DatabaseAdapter adapter(sqlBridge);
-    store::LocalDb localDb(adapter);
-    shell::AppStore app(preferences);
-    store::EntryChangeFeed changes;
-    sync::EntryObservers observers;
-    {
-        auto opening = app.initDb(localDb);
-        spin([&] { return app.isDbReady(); });
-    }
-    app.setMasterKey(crypto::MasterKey::fromBytes(keyBytes));
-    std::optional<bridge::DatabaseHandle> handle;
-    {
-        auto grab = [&](QCoro::Task<bridge::DatabaseHandle> task) -> QCoro::Task<void> {
-            handle = co_await task;
-        };
-        auto g = grab(localDb.getDb());
-        spin([&] { return handle.has_value(); });
-    }
+    SignedInProfile profile(dir.path(), randomMasterKey());
+    shell::AppStore& app = profile.app;
 
     // 200 entries carrying the 2,000 tags, a custom order at every level, and 1,000 notes of
     // about 1 KB carrying #project/alpha.
     const QStringList tags = fiveLevelTags();
-    const QByteArray key = keyBytes;
-    wait(handle->job([key, tags](bridge::Connection& c) {
+    const int taggedNotes = smoke ? 50 : 1000;
+    wait(profile.db.job([key = profile.key, tags, taggedNotes](bridge::Connection& c) {
         const Clock& clock = systemClock();
         c.transaction([&] {
             for (int i = 0; i < tags.size(); i += 10) {
@@ -146,7 +101,7 @@ int main(int argc, char* argv[])
             QString filler;
             while (filler.size() < 1000)
                 filler += u"Ordinary prose about the project, with **bold** and `code`. "_s;
-            for (int i = 0; i < 1000; ++i) {
+            for (int i = 0; i < taggedNotes; ++i) {
                 const auto entry = store::createEntry(c, clock, std::nullopt, u"note"_s, key);
                 store::saveEntryBody(c, clock, entry.id, u"# Note %1\n\n#project/alpha\n\n"_s.arg(i) + filler,
                                      key);
@@ -163,8 +118,7 @@ int main(int argc, char* argv[])
     window.resize(1100, 760);
     auto* pane = new ui::NavigationPane(&window);
     pane->setGeometry(0, 0, 260, 760);
-    pane->bind(
-        editing::EntryPipelineContext{localDb, app, observers, changes, systemClock(), systemTimers()});
+    pane->bind(profile.context());
     window.show();
     tags::TagIndex* index = pane->tagIndex();
     spin([&] { return !index->loading(); });
@@ -173,14 +127,14 @@ int main(int argc, char* argv[])
     for (const QString& path : allBranches(index->tree()))
         pane->navigationState().toggleTagExpanded(path);
     tree->resize(tree->sizeHint().expandedTo(QSize(236, 0)));
-    std::printf("Navigation pane figures, offscreen (median of 9 runs)\n");
+    std::printf("Navigation pane figures, offscreen (median of %d runs)\n", runs);
     std::printf("  tags indexed: %lld, rows shown: %lld\n", qlonglong(index->tags().size()),
                 qlonglong(tree->visiblePaths().size()));
 
     // Tree: from asking for a reload until every row has been painted once.
     QList<double> treeMs;
     QList<double> paintMs;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
         app.bumpTagVersion();
@@ -207,7 +161,7 @@ int main(int argc, char* argv[])
     shell::UserRequests::instance().setToastSink(&toasts);
     QList<double> renameMs;
     QString from = u"project/alpha"_s;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < (smoke ? 2 : 5); ++run) {
         const QString to = run % 2 == 0 ? u"project/beta"_s : u"project/alpha"_s;
         auto opening = pane->tagBrowser()->rename(from);
         spin([&] { return pane->tagBrowser()->renameDialog() != nullptr; });
@@ -222,7 +176,8 @@ int main(int argc, char* argv[])
         spin([&] { return pane->tagBrowser()->renameDialog() == nullptr; });
         from = to;
     }
-    std::printf("  renaming a tag used by 1,000 entries, Save until the toast: %.0f ms\n", median(renameMs));
+    std::printf("  renaming a tag used by %d entries, Save until the toast: %.0f ms\n", taggedNotes,
+                median(renameMs));
     shell::UserRequests::instance().setToastSink(nullptr);
     return 0;
 }

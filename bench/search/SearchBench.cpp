@@ -14,6 +14,7 @@
 #include "core/store/EntryVersions.h"
 #include "core/store/LocalDb.h"
 #include "core/store/Migrations.h"
+#include "RunBenchmarks.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -323,8 +324,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (sodium_init() < 0)
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return penlet::bench::runBenchmarks(argc, argv);
 }

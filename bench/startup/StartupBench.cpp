@@ -1,6 +1,8 @@
 // The database half of unlocking, in one process: open "penlet.db" holding 10,000 entries and run
 // the migration checks through the same SqlBridge → DatabaseAdapter → LocalDb chain the app uses.
 // Every iteration starts from a fresh bridge, so the file is opened anew each time.
+#include "BenchCorpus.h"
+#include "RunBenchmarks.h"
 #include "StartupCorpus.h"
 
 #include "core/bridge/DatabaseAdapter.h"
@@ -58,15 +60,12 @@ void BM_OpenAndMigrate(benchmark::State& state)
     }
     state.counters["entries"] = entries;
 }
-BENCHMARK(BM_OpenAndMigrate)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenAndMigrate)->Arg(penlet::bench::corpusSize())->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return penlet::bench::runBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 # Start-up figures of the application, from the release build.
 #
 #   bench/startup/run.sh [RUNS]            (default 5 runs per figure; medians are printed)
+#   bench/startup/run.sh --smoke BUILD     (the test pass: one run of each on 200 entries, with the
+#                                           programs of BUILD as they are; the figures mean nothing)
 #
 # 1. process start → first painted frame of the window, on an empty profile;
 # 2. the same start on a profile whose database holds 10,000 entries, then opening and migrating
@@ -22,16 +24,25 @@ set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
 BUILD=build/release
+ENTRIES=10000
+if [[ ${1:-} == --smoke ]]; then
+  export PENLET_BENCH_SMOKE_BUILD=${2:?usage: run.sh --smoke BUILD}
+  shift 2
+fi
+[[ -z ${PENLET_BENCH_SMOKE_BUILD:-} ]] || { BUILD=$PENLET_BENCH_SMOKE_BUILD; ENTRIES=200; }
 
 if [[ ${1:-} != --in-secret-service ]]; then
-  grep -qs '^PENLET_BUILD_SERVER:BOOL=ON' $BUILD/CMakeCache.txt ||
-    cmake --preset release -DPENLET_BUILD_SERVER=ON >/dev/null
-  flock -o /tmp/penlet-build.lock cmake --build --preset release -j2 \
-    --target penlet penlet-cli penlet-server bench_startup bench_startup_seed >/dev/null
+  if [[ -z ${PENLET_BENCH_SMOKE_BUILD:-} ]]; then
+    grep -qs '^PENLET_BUILD_SERVER:BOOL=ON' $BUILD/CMakeCache.txt ||
+      cmake --preset release -DPENLET_BUILD_SERVER=ON >/dev/null
+    flock -o /tmp/penlet-build.lock cmake --build --preset release -j2 \
+      --target penlet penlet-cli penlet-server bench_startup bench_startup_seed >/dev/null
+  fi
   exec tests/support/with-secret-service "$self" --in-secret-service "$@"
 fi
 shift
 RUNS=${1:-5}
+[[ -z ${PENLET_BENCH_SMOKE_BUILD:-} ]] || RUNS=1
 [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]] || export QT_QPA_PLATFORM=offscreen
 CLI=$BUILD/src/cli/penlet-cli
 
@@ -45,7 +56,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$BUILD/bench/startup/bench_startup_seed" "$work/seeded" 10000 >/dev/null
+"$BUILD/bench/startup/bench_startup_seed" "$work/seeded" "$ENTRIES" >/dev/null
 
 # Polls (about 15 s) until the command succeeds.
 await() {
@@ -98,7 +109,7 @@ make_signed_in_profile() { # profile
   [[ -n $phrase ]] && printf '%s\n' "$phrase" >&"${UNLOCK[1]}"
   wait "$unlock_pid" && [[ -n $phrase ]] || { echo "penlet-cli unlock failed" >&2; exit 1; }
 
-  printf '%s\n' "$phrase" | "$BUILD/bench/startup/bench_startup_seed" "$profile" 10000 --profile-key >/dev/null
+  printf '%s\n' "$phrase" | "$BUILD/bench/startup/bench_startup_seed" "$profile" "$ENTRIES" --profile-key >/dev/null
   # The app must be able to read them with the key the credential store holds.
   "$CLI" --data-dir "$profile" list --type journal --limit 1 | grep -q $'\tEntry [0-9]' ||
     { echo "the seeded entries do not read back with the profile's key" >&2; exit 1; }
@@ -152,4 +163,8 @@ kill "$server_pid"
 wait "$server_pid" 2>/dev/null || true
 server_pid=
 echo
-"$BUILD/bench/startup/bench_startup"
+if [[ -n ${PENLET_BENCH_SMOKE_BUILD:-} ]]; then
+  PENLET_BENCH_ENTRIES=$ENTRIES "$BUILD/bench/startup/bench_startup" --benchmark_min_time=0.001
+else
+  "$BUILD/bench/startup/bench_startup"
+fi

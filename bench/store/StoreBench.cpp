@@ -1,4 +1,5 @@
-// Local-store figures on 10,000 entries of about 2 KB each.
+// Local-store figures on 10,000 entries of about 2 KB each (PENLET_BENCH_ENTRIES sets another size).
+#include "BenchCorpus.h"
 #include "core/bridge/Connection.h"
 #include "core/common/Clock.h"
 #include "core/common/Ids.h"
@@ -8,6 +9,7 @@
 #include "core/store/Migrations.h"
 #include "core/store/TagIndex.h"
 #include "core/store/TagRename.h"
+#include "RunBenchmarks.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,8 +27,8 @@ using namespace penlet;
 
 namespace {
 
-constexpr int ENTRY_COUNT = 10000;
-constexpr int RENAMED_ENTRIES = 1000;
+const int ENTRY_COUNT = bench::corpusSize();
+const int RENAMED_ENTRIES = std::min(1000, ENTRY_COUNT);
 
 struct Corpus
 {
@@ -39,10 +42,12 @@ struct Corpus
 // ~2 KB of Markdown with a title, a few tags and paragraphs.
 QString bodyFor(int i)
 {
-    QString text = u"# Entry "_s + QString::number(i) + u"\n\n#topic"_s + QString::number(i % 40) + u" #area/sub"_s
-                   + QString::number(i % 7) + (i < RENAMED_ENTRIES ? u" #renamed/child"_s : QString()) + u"\n\n"_s;
+    QString text = u"# Entry "_s + QString::number(i) + u"\n\n#topic"_s + QString::number(i % 40) +
+                   u" #area/sub"_s + QString::number(i % 7) +
+                   (i < RENAMED_ENTRIES ? u" #renamed/child"_s : QString()) + u"\n\n"_s;
     while (text.size() < 2000)
-        text += u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt. "_s;
+        text +=
+            u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt. "_s;
     return text;
 }
 
@@ -57,9 +62,10 @@ Corpus& corpus()
                 const auto body = crypto::encrypt(bodyFor(i), made->key);
                 const QString id = newEntryId();
                 const QString t = toIsoTimestamp(made->clock.now().addSecs(i));
-                made->db->run(u"INSERT INTO entries (id, date, entry_type, encrypted_blob, nonce, created_at, "
-                              "updated_at, sync_status) VALUES (?, ?, 'journal', ?, ?, ?, ?, 'synced')"_s,
-                              {id, t, body.ciphertext, body.nonce, t, t});
+                made->db->run(
+                    u"INSERT INTO entries (id, date, entry_type, encrypted_blob, nonce, created_at, "
+                    "updated_at, sync_status) VALUES (?, ?, 'journal', ?, ?, ?, ?, 'synced')"_s,
+                    {id, t, body.ciphertext, body.nonce, t, t});
                 made->ids.append(id);
             }
         });
@@ -88,8 +94,9 @@ void BM_rawPageAndSecretboxOpen(benchmark::State& state)
     Corpus& c = corpus();
     sqlite3* raw = nullptr;
     sqlite3_open_v2(c.db->filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    const char* sql = "SELECT * FROM entries WHERE deleted_at IS NULL ORDER BY pinned_at DESC, (date IS NULL) ASC, "
-                      "date DESC, updated_at DESC, id ASC LIMIT ? OFFSET ?";
+    const char* sql =
+        "SELECT * FROM entries WHERE deleted_at IS NULL ORDER BY pinned_at DESC, (date IS NULL) ASC, "
+        "date DESC, updated_at DESC, id ASC LIMIT ? OFFSET ?";
     std::vector<unsigned char> cipher(8192), plain(8192);
     unsigned char nonce[crypto_secretbox_NONCEBYTES];
     const auto* key = reinterpret_cast<const unsigned char*>(c.key.constData());
@@ -113,8 +120,9 @@ void BM_rawPageAndSecretboxOpen(benchmark::State& state)
             size_t cipherLen = 0, nonceLen = 0;
             const auto* blob = reinterpret_cast<const char*>(sqlite3_column_text(stmt, blobColumn));
             const auto* nonceText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, nonceColumn));
-            sodium_base642bin(cipher.data(), cipher.size(), blob, size_t(sqlite3_column_bytes(stmt, blobColumn)),
-                              nullptr, &cipherLen, nullptr, sodium_base64_VARIANT_ORIGINAL);
+            sodium_base642bin(cipher.data(), cipher.size(), blob,
+                              size_t(sqlite3_column_bytes(stmt, blobColumn)), nullptr, &cipherLen, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL);
             sodium_base642bin(nonce, sizeof nonce, nonceText, size_t(sqlite3_column_bytes(stmt, nonceColumn)),
                               nullptr, &nonceLen, nullptr, sodium_base64_VARIANT_ORIGINAL);
             if (crypto_secretbox_open_easy(plain.data(), cipher.data(), cipherLen, nonce, key) == 0)
@@ -174,8 +182,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (sodium_init() < 0)
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return penlet::bench::runBenchmarks(argc, argv);
 }

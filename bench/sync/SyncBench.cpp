@@ -1,7 +1,8 @@
 // Initial sync of 5,000 entries from device A to an empty device B through a real penlet-server on
 // loopback (push and pull, entries per second), then one incremental sync with nothing to do (ms),
-// then the pull's request alone, parsed into rows but neither decrypted nor stored: the figure to set
-// beside clients that only fetch.
+// the same on B started again (nothing of its pulls remembered), then the pull's request alone,
+// parsed into rows but neither decrypted nor stored: the figure to set beside clients that only
+// fetch.
 // Usage: bench_sync [ENTRIES]
 #include "core/bridge/DatabaseAdapter.h"
 #include "core/bridge/SqlBridge.h"
@@ -9,8 +10,10 @@
 #include "core/common/MemoryPreferenceStorage.h"
 #include "core/store/EntryRepository.h"
 #include "core/store/LocalDb.h"
+#include "core/store/SettingsRows.h"
 #include "core/sync/BackendClient.h"
 #include "core/sync/BackendTables.h"
+#include "core/sync/PullWindow.h"
 #include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 #include "support/Await.h"
@@ -98,6 +101,14 @@ int main(int argc, char** argv)
     timer.restart();
     const sync::FullSyncResult idle = await(b.engine.fullSync());
     const double idleMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    // The same on B started again: it remembers nothing of its pulls, and every row it holds was
+    // stamped within the pull's overlap behind the watermark.
+    sync::SyncEngine restarted{sync::SyncEngineContext{
+        b.localDb, b.backend.rest(), [&b] { return b.backend.auth().getSession(); },
+        [&b] { return crypto::shareKey(crypto::MasterKey::fromBytes(b.key)); }, systemClock()}};
+    timer.restart();
+    const sync::FullSyncResult idleRestarted = await(restarted.fullSync());
+    const double idleRestartedMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     // The select a first pull makes (empty mark), through the same client, parsed as the pull does.
     const std::optional<sync::Session> session = await(b.backend.auth().getSession());
@@ -112,6 +123,21 @@ int main(int argc, char** argv)
     const double fetchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const auto fetchedCount = static_cast<int>(rows.size());
 
+    // What an idle sync fetched when the overlap behind the watermark came as whole rows.
+    const bridge::DatabaseHandle bDb = await(b.localDb.getDb());
+    const QString mark = await(bDb.job([](bridge::Connection& c) {
+                             return store::getSetting(c, QStringLiteral("entries_pulled_at"));
+                         })).value_or(QString());
+    timer.restart();
+    const sync::RestResult overlap =
+        await(sync::selectEncryptedEntriesSince(b.backend.rest(), session->userId(), sync::pullFloor(mark)));
+    int overlapRows = 0;
+    for (const QJsonValue& value : overlap.data.toArray()) {
+        sync::remoteVersionFromJson(value.toObject());
+        ++overlapRows;
+    }
+    const double overlapMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
     out << "penlet (C++ engine, Qt network), " << entries << " entries over loopback:\n"
         << "  push A -> server:  " << pushed.pushed << " entries in " << pushMs
         << " ms = " << QString::number(perSecond(pushed.pushed, pushMs), 'f', 0) << " entries/s\n"
@@ -122,7 +148,11 @@ int main(int argc, char** argv)
         << " ms = " << QString::number(fetchedCount * 1000.0 / fetchMs, 'f', 0)
         << " entries/s (same select, parsed, not stored)\n"
         << "  incremental sync with nothing to do: " << QString::number(idleMs, 'f', 1) << " ms (pushed "
-        << idle.pushed << ", pulled " << idle.pulled << ")\n";
+        << idle.pushed << ", pulled " << idle.pulled << ")\n"
+        << "  the same after a restart:            " << QString::number(idleRestartedMs, 'f', 1)
+        << " ms (pushed " << idleRestarted.pushed << ", pulled " << idleRestarted.pulled << ")\n"
+        << "  the overlap as whole rows (as before): " << overlapRows << " rows in "
+        << QString::number(overlapMs, 'f', 1) << " ms (fetched and parsed only)\n";
     out.flush();
     return pushed.pushed == entries && pulled.pulled == entries && fetched.ok() && fetchedCount == entries
                ? 0

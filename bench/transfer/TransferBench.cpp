@@ -5,6 +5,7 @@
 #include "core/transfer/ZipReader.h"
 #include "core/transfer/ZipWriter.h"
 #include "ExportedLibrary.h"
+#include "RunBenchmarks.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -123,8 +124,5 @@ BENCHMARK(BM_importAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return penlet::bench::runBenchmarks(argc, argv);
 }

@@ -66,6 +66,24 @@ TEST_F(SyncTest, ConcurrentBodyEditsBecomeAConflictKeepingBothTexts)
     EXPECT_EQ(a.text(id), QStringLiteral("written on A")); // nothing overwrote A's version
 }
 
+// B stamps its entry before A's, but it reaches the server after A's pull moved past that stamp.
+TEST_F(SyncTest, ARowThatLandsBehindTheWatermarkStillArrives)
+{
+    Device a(*server, QStringLiteral("late@example.org"));
+    Device b(*server, QStringLiteral("late@example.org"));
+    const QString late = b.create(QStringLiteral("stamped first, sent last"));
+    a.clock.set(b.clock.now().addSecs(30));
+    const QString early = a.create(QStringLiteral("stamped last, sent first"));
+    a.sync();
+    EXPECT_EQ(b.sync().pulled, 1);
+
+    const sync::FullSyncResult again = a.sync();
+    EXPECT_EQ(again.pulled, 1);
+    EXPECT_EQ(a.text(late), QStringLiteral("stamped first, sent last"));
+    EXPECT_EQ(a.row(early)->syncStatus, QStringLiteral("synced"));
+    EXPECT_EQ(a.sync().pulled, 0);
+}
+
 // A pin on one device and an icon on the other, same body: no conflict; the later writer's
 // metadata win on both devices, whichever of the two pushes first.
 TEST_F(SyncTest, MetadataOnlyDifferencesFastForward)

@@ -53,6 +53,14 @@ void markSettingSynced(bridge::Connection& db, const QString& key, const QString
            {key, pushedUpdatedAt});
 }
 
+bool restampSetting(bridge::Connection& db, const QString& key, const QString& from, const QString& to)
+{
+    return db.run(
+                 u"UPDATE app_settings SET updated_at = ? WHERE key = ? AND updated_at = ? AND sync_status = 'dirty'"_s,
+                 {to, key, from})
+               .changes > 0;
+}
+
 void applyRemoteSettings(bridge::Connection& db, const QList<RemoteSetting>& rows)
 {
     for (const auto& remote : rows) {

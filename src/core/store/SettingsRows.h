@@ -38,6 +38,8 @@ void setSetting(bridge::Connection& db, const Clock& clock, const QString& key, 
 void setSettingLocal(bridge::Connection& db, const Clock& clock, const QString& key, const QString& value);
 QList<SettingRow> getDirtySettings(bridge::Connection& db);
 void markSettingSynced(bridge::Connection& db, const QString& key, const QString& pushedUpdatedAt);
+// Gives a dirty row a new stamp unless it changed since it was read (its stamp is no longer `from`).
+bool restampSetting(bridge::Connection& db, const QString& key, const QString& from, const QString& to);
 void applyRemoteSettings(bridge::Connection& db, const QList<RemoteSetting>& rows);
 
 } // namespace penlet::store

@@ -142,6 +142,33 @@ ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const 
     return {Kind::Conflict, getEntryById(db, r.id), std::nullopt};
 }
 
+QStringList versionsToFetch(bridge::Connection& db, const QList<VersionStamp>& versions)
+{
+    QStringList needed;
+    for (const VersionStamp& version : versions) {
+        if (isPendingDeletion(db, version.id))
+            continue;
+        const auto local = db.first(
+            u"SELECT sync_status, updated_at, base_updated_at FROM entries WHERE id = ?"_s, {version.id});
+        if (!local) {
+            needed.append(version.id);
+            continue;
+        }
+        const QString status = local->value(u"sync_status"_s).toString();
+        const QString updatedAt = local->value(u"updated_at"_s).toString();
+        const QString base = local->value(u"base_updated_at"_s).toString();
+        // The same rules as applyRemoteEntry(); a synced row at this stamp whose base lags is
+        // fetched, so that the base is set right.
+        const bool held = status == SYNC_CONFLICT ||
+                          (status == SYNC_SYNCED ? updatedAt > version.updatedAt ||
+                                                       (updatedAt == version.updatedAt && base == updatedAt)
+                                                 : base == version.updatedAt);
+        if (!held)
+            needed.append(version.id);
+    }
+    return needed;
+}
+
 int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArrayView key)
 {
     const auto rows = entriesFromRows(db.all(

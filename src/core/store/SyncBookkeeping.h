@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -49,6 +50,15 @@ void markEntryConflict(bridge::Connection& db, const QString& id, const Conflict
 // An empty key means no key (a changed local row then always becomes a conflict).
 ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& remote,
                               QByteArrayView key);
+struct VersionStamp
+{
+    QString id;
+    QString updatedAt;
+};
+// Of these backend versions, the ids whose whole row applyRemoteEntry() would need: for the others
+// the local row already is that version or a newer one, builds on it, waits in a conflict, or was
+// deleted here for good, and applying them would change nothing.
+QStringList versionsToFetch(bridge::Connection& db, const QList<VersionStamp>& versions);
 // `push`: the row becomes "dirty" with a stamp newer than the remote one, else "synced" at it.
 // Only while the row still has `localUpdatedAt`, the version the decision was made on; false when
 // it changed meanwhile (nothing is written).

@@ -103,6 +103,16 @@ void markTagOrderSynced(bridge::Connection& db, const QString& parentPath, const
            {parentPath, name, pushedUpdatedAt});
 }
 
+bool restampTagOrder(bridge::Connection& db, const QString& parentPath, const QString& name,
+                     const QString& from, const QString& to)
+{
+    return db.run(
+                 u"UPDATE tag_order SET updated_at = ? WHERE parent_path = ? AND name = ? AND updated_at = ? "
+                 "AND sync_status = 'dirty'"_s,
+                 {to, parentPath, name, from})
+               .changes > 0;
+}
+
 void applyRemoteTagOrder(bridge::Connection& db, const QList<RemoteTagOrderRow>& rows)
 {
     for (const auto& remote : rows) {

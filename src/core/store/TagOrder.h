@@ -46,6 +46,9 @@ void deleteTagOrderSubtree(bridge::Connection& db, const QString& path);
 QList<TagOrderRow> getDirtyTagOrder(bridge::Connection& db);
 void markTagOrderSynced(bridge::Connection& db, const QString& parentPath, const QString& name,
                         const QString& pushedUpdatedAt);
+// Gives a dirty row a new stamp unless it changed since it was read (its stamp is no longer `from`).
+bool restampTagOrder(bridge::Connection& db, const QString& parentPath, const QString& name,
+                     const QString& from, const QString& to);
 void applyRemoteTagOrder(bridge::Connection& db, const QList<RemoteTagOrderRow>& rows);
 
 } // namespace penlet::store

@@ -61,6 +61,32 @@ QCoro::Task<RestResult> selectEncryptedEntriesSince(RestClient& rest, const QStr
     return run(rest, std::move(request));
 }
 
+QCoro::Task<RestResult> selectEncryptedEntryVersions(RestClient& rest, const QString& userId,
+                                                     const QString& from, const QString& to)
+{
+    auto request = RestRequest::select(ENTRIES, QStringLiteral("id,updated_at"));
+    request.eq(USER_ID, userId)
+        .gt(QStringLiteral("updated_at"), from)
+        .filter(QStringLiteral("updated_at"), QStringLiteral("lte"), to);
+    request.order(QStringLiteral("updated_at"), true);
+    return run(rest, std::move(request));
+}
+
+QCoro::Task<RestResult> selectEncryptedEntriesByIds(RestClient& rest, const QString& userId,
+                                                    const QStringList& ids)
+{
+    // Each id is quoted, so that no character in it can end the list.
+    QStringList quoted;
+    for (QString id : ids)
+        quoted.append(u'"' + id.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) +
+                      u'"');
+    auto request = RestRequest::select(ENTRIES, ENTRY_COLUMNS);
+    request.eq(USER_ID, userId)
+        .filter(QStringLiteral("id"), QStringLiteral("in"), u'(' + quoted.join(u',') + u')');
+    request.order(QStringLiteral("updated_at"), true);
+    return run(rest, std::move(request));
+}
+
 QCoro::Task<RestResult> deleteEncryptedEntry(RestClient& rest, const QString& userId, const QString& id)
 {
     auto request = RestRequest::remove(ENTRIES);

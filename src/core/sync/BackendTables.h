@@ -22,6 +22,12 @@ QCoro::Task<RestResult> updateEncryptedEntryIfUnchanged(RestClient& rest, const 
 QCoro::Task<RestResult> selectEncryptedEntry(RestClient& rest, const QString& userId, const QString& id);
 // Rows changed after `mark` (all rows without one), oldest first.
 QCoro::Task<RestResult> selectEncryptedEntriesSince(RestClient& rest, const QString& userId, const QString& mark);
+// Only `id` and `updated_at` of the rows stamped after `from` and at or before `to`, oldest first:
+// what a pull needs to tell which of them it already holds.
+QCoro::Task<RestResult> selectEncryptedEntryVersions(RestClient& rest, const QString& userId, const QString& from,
+                                                     const QString& to);
+// The rows with these ids, whole.
+QCoro::Task<RestResult> selectEncryptedEntriesByIds(RestClient& rest, const QString& userId, const QStringList& ids);
 QCoro::Task<RestResult> deleteEncryptedEntry(RestClient& rest, const QString& userId, const QString& id);
 
 // tag_order and app_settings

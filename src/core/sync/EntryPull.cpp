@@ -1,14 +1,84 @@
 #include "core/common/Error.h"
 #include "core/store/SettingsRows.h"
+#include "core/store/SyncBookkeeping.h"
 #include "core/sync/BackendTables.h"
 #include "core/sync/PullWindow.h"
 #include "core/sync/RemoteEntryRow.h"
 #include "core/sync/SyncEngine.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QtDebug>
 
 namespace penlet::sync {
+
+namespace {
+
+void failIfRefused(const RestResult& result)
+{
+    if (result.ok())
+        return;
+    qWarning() << "Sync pull error:" << result.error->message;
+    throw BackendFailure(*result.error);
+}
+
+} // namespace
+
+QCoro::Task<QList<QJsonObject>> SyncEngine::fetchRowsSince(QString userId, QString floor, QString mark)
+{
+    // Between the floor and the watermark nearly every row is one this device already holds (after
+    // an import or a first sync, all of them): their versions come first, bodies only for the
+    // rows that are new here.
+    QStringList overlapIds;
+    if (floor != mark) {
+        auto listing = selectEncryptedEntryVersions(m_ctx.rest, userId, floor, mark);
+        const RestResult versions = co_await listing;
+        failIfRefused(versions);
+        QList<store::VersionStamp> unknown;
+        for (const QJsonValue& value : versions.data.toArray()) {
+            const QJsonObject row = value.toObject();
+            const store::VersionStamp version{row.value(QStringLiteral("id")).toString(),
+                                              row.value(QStringLiteral("updated_at")).toString()};
+            if (!wasRecentlyPushed(version.id, version.updatedAt) &&
+                !m_known.contains(version.id, version.updatedAt))
+                unknown.append(version);
+        }
+        if (!unknown.isEmpty()) {
+            auto sorting =
+                onDb([unknown](bridge::Connection& db) { return store::versionsToFetch(db, unknown); });
+            overlapIds = co_await sorting;
+        }
+    }
+
+    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, userId, mark);
+    const RestResult newer = co_await selecting;
+    failIfRefused(newer);
+    QList<QJsonObject> rows;
+    QSet<QString> taken;
+    for (const QJsonValue& value : newer.data.toArray()) {
+        rows.append(value.toObject());
+        taken.insert(rows.last().value(QStringLiteral("id")).toString());
+    }
+
+    // A row changed again since its version was listed is already among the newer ones.
+    overlapIds.removeIf([&taken](const QString& id) { return taken.contains(id); });
+    // About 2 KB of address per request, well inside what servers and proxies accept.
+    constexpr qsizetype IDS_PER_REQUEST = 50;
+    for (qsizetype from = 0; from < overlapIds.size(); from += IDS_PER_REQUEST) {
+        auto fetching =
+            selectEncryptedEntriesByIds(m_ctx.rest, userId, overlapIds.mid(from, IDS_PER_REQUEST));
+        const RestResult late = co_await fetching;
+        failIfRefused(late);
+        for (const QJsonValue& value : late.data.toArray())
+            rows.append(value.toObject());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QStringLiteral("updated_at")).toString() <
+               b.value(QStringLiteral("updated_at")).toString();
+    });
+    const QList<QJsonObject> fetched = rows;
+    co_return fetched;
+}
 
 QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mark, Reach reach)
 {
@@ -27,14 +97,9 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
         m_known.clear();
 
     // From a little behind the watermark: a row stamped before it may have landed since.
-    const QString from = reach == Reach::BehindWatermark ? pullFloor(oldMark) : oldMark;
-    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, *user, from);
-    const RestResult result = co_await selecting;
-    if (!result.ok()) {
-        qWarning() << "Sync pull error:" << result.error->message;
-        throw BackendFailure(*result.error);
-    }
-    const QJsonArray rows = result.data.toArray();
+    const QString floor = reach == Reach::BehindWatermark ? pullFloor(oldMark) : oldMark;
+    auto fetching = fetchRowsSince(*user, floor, oldMark);
+    const QList<QJsonObject> rows = co_await fetching;
     if (rows.isEmpty())
         co_return PullResult{};
 
@@ -43,8 +108,8 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
     PullResult pull;
     QString newMark = oldMark;
     QList<store::RemoteVersion> incoming;
-    for (const QJsonValue& value : rows) {
-        const store::RemoteVersion remote = remoteVersionFromJson(value.toObject());
+    for (const QJsonObject& row : rows) {
+        const store::RemoteVersion remote = remoteVersionFromJson(row);
         // Skipped and failed rows still move the mark: they are fetched again only once they change.
         if (remote.updatedAt > newMark)
             newMark = remote.updatedAt;

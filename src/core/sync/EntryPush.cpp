@@ -199,23 +199,18 @@ QCoro::Task<void> SyncEngine::recordAcknowledgements()
 
 QCoro::Task<bool> SyncEngine::pushEntry(QString userId, store::EntryRecord local, crypto::SharedKey key)
 {
-    if (needsFreshStamp(local.updatedAt, local.baseUpdatedAt, m_ctx.clock.now())) {
-        // Stamped on a clock that is off, long before this push, or behind the one that wrote the
-        // base: pushed as it is, this version would land behind other devices' watermarks or look
-        // older than the version it replaces, and they would never take it. It goes out stamped
-        // with the server's time instead.
-        const QString from = local.updatedAt;
-        const QString to = store::stampAfter(m_ctx.clock, local.baseUpdatedAt.value_or(QString()));
-        const QString id = local.id;
-        auto restamping =
-            onDb([id, from, to](bridge::Connection& db) { return store::restampEntry(db, id, from, to); });
-        const bool moved = co_await restamping;
-        // Changed since it was read: this snapshot would go out with its stale stamp, and the
-        // next push would conflict with it. The newer row goes on the next run.
-        if (!moved)
-            co_return false;
-        local.updatedAt = to;
-    }
+    // Stamped on a clock that is off, long before this push, or behind the one that wrote the base:
+    // pushed as it is, this version would land behind other devices' watermarks or look older than
+    // the version it replaces, and they would never take it.
+    const QString id = local.id;
+    auto stamping = stampForPush(local.updatedAt, local.baseUpdatedAt,
+                                 [id](bridge::Connection& db, const QString& from, const QString& to) {
+                                     return store::restampEntry(db, id, from, to);
+                                 });
+    const std::optional<QString> stamp = co_await stamping;
+    if (!stamp)
+        co_return false;
+    local.updatedAt = *stamp;
     const QJsonObject row = outgoingRow(local, userId);
     if (!local.baseUpdatedAt) {
         auto inserting = writeEntry(Write::Insert, row, userId, QString());

@@ -47,19 +47,29 @@ QCoro::Task<int> SyncEngine::pushDirtySettings()
             co_await dbWork1;
             continue;
         }
+        // Edited offline or on a clock that was off, the row would land behind other devices'
+        // watermarks: it is stamped afresh as entries are.
+        auto stamping =
+            stampForPush(rowUpdatedAt, std::nullopt,
+                         [rowKey](bridge::Connection& db, const QString& from, const QString& to) {
+                             return store::restampSetting(db, rowKey, from, to);
+                         });
+        const std::optional<QString> stamp = co_await stamping;
+        if (!stamp)
+            continue;
         const QJsonObject record{{QStringLiteral("user_id"), *user},
                                  {QStringLiteral("key"), row.key},
                                  {QStringLiteral("value"), row.value},
-                                 {QStringLiteral("updated_at"), row.updatedAt}};
+                                 {QStringLiteral("updated_at"), *stamp}};
         auto upserting = upsertAppSettings(m_ctx.rest, QJsonArray{record});
         const RestResult result = co_await upserting;
         if (!result.ok()) {
             qWarning() << "app_settings push error" << row.key << result.error->message;
             continue;
         }
-        auto dbWork2 = onDb([rowKey, rowUpdatedAt](bridge::Connection& db) {
-            store::markSettingSynced(db, rowKey, rowUpdatedAt);
-        });
+        const QString pushedAt = *stamp;
+        auto dbWork2 = onDb(
+            [rowKey, pushedAt](bridge::Connection& db) { store::markSettingSynced(db, rowKey, pushedAt); });
         co_await dbWork2;
         ++sent;
     }
@@ -74,7 +84,18 @@ QCoro::Task<int> SyncEngine::pushDirtyTagOrder()
     auto dbWork3 = onDb([](bridge::Connection& db) { return store::getDirtyTagOrder(db); });
     const QList<store::TagOrderRow> dirty = co_await dbWork3;
     int sent = 0;
-    for (const store::TagOrderRow& row : dirty) {
+    for (store::TagOrderRow row : dirty) {
+        const QString parentPath = row.parentPath;
+        const QString name = row.name;
+        auto stamping =
+            stampForPush(row.updatedAt, std::nullopt,
+                         [parentPath, name](bridge::Connection& db, const QString& from, const QString& to) {
+                             return store::restampTagOrder(db, parentPath, name, from, to);
+                         });
+        const std::optional<QString> stamp = co_await stamping;
+        if (!stamp)
+            continue;
+        row.updatedAt = *stamp;
         const QJsonObject record{{QStringLiteral("user_id"), *user},
                                  {QStringLiteral("parent_path"), row.parentPath},
                                  {QStringLiteral("name"), row.name},

@@ -1,5 +1,6 @@
 #include "core/sync/SyncEngine.h"
 
+#include "core/common/Clock.h"
 #include "core/store/SyncBookkeeping.h"
 
 #include <QtDebug>
@@ -16,6 +17,20 @@ QCoro::Task<std::optional<QString>> SyncEngine::userId()
         co_return std::nullopt;
     const std::optional<QString> user = session->userId();
     co_return user;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::stampForPush(QString updatedAt, std::optional<QString> base,
+                                                             Restamp restamp)
+{
+    if (!needsFreshStamp(updatedAt, base, m_ctx.clock.now()))
+        co_return updatedAt;
+    const QString fresh = store::stampAfter(m_ctx.clock, base.value_or(QString()));
+    auto restamping =
+        onDb([restamp, updatedAt, fresh](bridge::Connection& db) { return restamp(db, updatedAt, fresh); });
+    const bool moved = co_await restamping;
+    if (!moved)
+        co_return std::nullopt;
+    co_return fresh;
 }
 
 QCoro::Task<FullSyncResult> SyncEngine::fullSync()

@@ -105,6 +105,12 @@ private:
     QCoro::Task<bool> fastForwardOrStash(QString userId, store::EntryRecord local,
                                          std::optional<QJsonObject> remote, crypto::SharedKey key);
     QCoro::Task<void> stashConflict(QString userId, QString id);
+    // The stamp a dirty row goes out with: its own, or a fresh one written in its place when
+    // needsFreshStamp() asks for it. Nothing when the row changed since it was read: that snapshot
+    // would go out with its stale stamp, and the newer row goes on the next run.
+    using Restamp = std::function<bool(bridge::Connection&, const QString& from, const QString& to)>;
+    QCoro::Task<std::optional<QString>> stampForPush(QString updatedAt, std::optional<QString> base,
+                                                     Restamp restamp);
     QCoro::Task<RestResult> writeEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);
     QCoro::Task<RestResult> sendEntry(Write kind, QJsonObject row, QString userId, QString baseUpdatedAt);
     QCoro::Task<std::optional<QJsonObject>> fetchRemote(QString userId, QString id, QString* failure);
@@ -114,6 +120,9 @@ private:
     bool acknowledge(const QString& id, const QString& pushedUpdatedAt);
     QCoro::Task<void> recordAcknowledgements();
     QCoro::Task<std::optional<QString>> userId();
+    // The user's rows stamped after `floor`, oldest first: whole when newer than `mark`, and
+    // between the two only those this device does not hold yet.
+    QCoro::Task<QList<QJsonObject>> fetchRowsSince(QString userId, QString floor, QString mark);
     // Settings and tag order come down the same way: the user's rows newer than the table's
     // watermark, handed to the store in one job that also moves the watermark.
     using ApplyRows = std::function<void(bridge::Connection&, const QList<QJsonObject>&)>;

@@ -7,10 +7,23 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace penlet::transfer {
 namespace {
+
+// The characters JSON.stringify escapes with a letter, and the letter.
+constexpr std::array<std::pair<char16_t, char16_t>, 7> LETTER_ESCAPES{{{u'"', u'"'},
+                                                                       {u'\\', u'\\'},
+                                                                       {u'\b', u'b'},
+                                                                       {u'\f', u'f'},
+                                                                       {u'\n', u'n'},
+                                                                       {u'\r', u'r'},
+                                                                       {u'\t', u't'}}};
 
 // A JSON string as JSON.stringify writes it: quotes, backslashes and control characters escaped,
 // lone surrogates as \u escapes, everything else as it is.
@@ -21,38 +34,19 @@ QString jsonString(const QString& text)
     out += u'"';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case u'"':
-            out += u"\\\""_s;
-            break;
-        case u'\\':
-            out += u"\\\\"_s;
-            break;
-        case u'\b':
-            out += u"\\b"_s;
-            break;
-        case u'\f':
-            out += u"\\f"_s;
-            break;
-        case u'\n':
-            out += u"\\n"_s;
-            break;
-        case u'\r':
-            out += u"\\r"_s;
-            break;
-        case u'\t':
-            out += u"\\t"_s;
-            break;
-        default: {
-            const bool pairedHigh =
-                c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-            const bool pairedLow = c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate();
-            if (c.unicode() < 0x20 || (c.isSurrogate() && !pairedHigh && !pairedLow))
-                out += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
-            else
-                out += c;
+        const auto* letter = std::find_if(LETTER_ESCAPES.begin(), LETTER_ESCAPES.end(),
+                                          [c](const auto& escape) { return escape.first == c.unicode(); });
+        if (letter != LETTER_ESCAPES.end()) {
+            out += u'\\';
+            out += QChar(letter->second);
+            continue;
         }
-        }
+        const bool pairedHigh = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const bool pairedLow = c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate();
+        if (c.unicode() < 0x20 || (c.isSurrogate() && !pairedHigh && !pairedLow))
+            out += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+        else
+            out += c;
     }
     out += u'"';
     return out;

@@ -1,7 +1,7 @@
 #include "ui/lists/EntryCardDelegate.h"
 
+#include "ui/lists/EntryItemPainter.h"
 #include "ui/lists/EntryListModel.h"
-#include "ui/theme/Icons.h"
 #include "ui/theme/ThemeService.h"
 
 #include <QAbstractItemView>
@@ -52,7 +52,8 @@ bool EntryCardDelegate::fading() const
 QRect EntryCardDelegate::titleRect(const QRect& row)
 {
     const QRect card = cardOf(row);
-    return QRect(card.left() + 14 + LEAD_WIDTH + 10, card.top() + 14, card.width() - LEAD_WIDTH - 38 - 64, 22);
+    return QRect(card.left() + 14 + LEAD_WIDTH + 10, card.top() + 14, card.width() - LEAD_WIDTH - 38 - 64,
+                 22);
 }
 
 QSize EntryCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -61,11 +62,12 @@ QSize EntryCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     return QSize(200, item.kind == EntryListItem::Kind::Heading ? HEADING_HEIGHT : CARD_HEIGHT);
 }
 
-void EntryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void EntryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     const UiColors c = ThemeService::currentColors();
     const EntryListItem& item = m_model.item(index.row());
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const EntryItemPainter parts(*painter, c, EntryItemLook::CARD);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
@@ -80,10 +82,7 @@ void EntryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     const QRect r = option.rect;
     if (item.kind == EntryListItem::Kind::Heading) {
-        painter->setFont(ThemeService::currentUiFont(12, 600));
-        painter->setPen(c.textMuted);
-        painter->drawText(r.adjusted(SIDE_MARGIN + 4, 12, -SIDE_MARGIN, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          item.heading.toUpper());
+        parts.paintHeading(r.adjusted(SIDE_MARGIN + 4, 12, -SIDE_MARGIN, 0), item.heading);
         painter->restore();
         return;
     }
@@ -104,55 +103,9 @@ void EntryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawRoundedRect(card, 12, 12);
     }
 
-    // Lead column.
     const QRect inner = cardOf(r).adjusted(14, 14, -14, -14);
-    const QRect lead(inner.left(), inner.top(), LEAD_WIDTH, inner.height());
-    if (m_model.bulkMode()) {
-        const bool checked = m_model.bulkSelection().contains(item.id);
-        const QPixmap glyph = featherPixmap(checked ? u"check-circle"_s : u"circle"_s,
-                                            checked ? c.accent : c.textMuted, 20, dpr);
-        painter->drawPixmap(QPointF(lead.center().x() - 10, lead.top() + 6), glyph);
-    } else if (item.dated) {
-        painter->setPen(c.textMuted);
-        painter->setFont(ThemeService::currentUiFont(11, 600));
-        painter->drawText(QRect(lead.left(), lead.top(), lead.width(), 16), Qt::AlignHCenter, item.weekday);
-        painter->setPen(c.text);
-        painter->setFont(ThemeService::currentUiFont(22, 700));
-        painter->drawText(QRect(lead.left(), lead.top() + 16, lead.width(), 30), Qt::AlignHCenter, item.day);
-    } else {
-        painter->drawPixmap(QPointF(lead.center().x() - 10, lead.top() + 6),
-                            featherPixmap(item.icon, c.textSecondary, 20, dpr));
-    }
-
-    // Title, bookmark, age.
-    const QRect title = titleRect(r);
-    painter->setFont(ThemeService::currentUiFont(12, 400));
-    painter->setPen(c.textMuted);
-    const QRect ageRect(inner.right() - 64, title.top(), 64, title.height());
-    painter->drawText(ageRect, Qt::AlignRight | Qt::AlignVCenter, item.age);
-
-    painter->setFont(ThemeService::currentUiFont(16, 600));
-    painter->setPen(c.text);
-    const QFontMetrics titleMetrics(painter->font());
-    const int bookmarkRoom = item.pinned ? 20 : 0;
-    const QString shown = titleMetrics.elidedText(item.title, Qt::ElideRight, title.width() - bookmarkRoom);
-    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shown);
-    if (item.pinned) {
-        const int x = title.left() + titleMetrics.horizontalAdvance(shown) + 6;
-        painter->drawPixmap(QPointF(x, title.top() + 4), featherPixmap(u"bookmark"_s, c.accent, 14, dpr));
-    }
-
-    // Subtitle, up to two lines.
-    if (!item.subtitle.isEmpty()) {
-        painter->setFont(ThemeService::currentUiFont(14, 400));
-        painter->setPen(c.textSecondary);
-        const QRect sub(title.left(), title.bottom() + 4, inner.right() - title.left(), 40);
-        const QFontMetrics m(painter->font());
-        QString text = item.subtitle;
-        if (m.horizontalAdvance(text) > sub.width() * 2 - 24)
-            text = m.elidedText(text, Qt::ElideRight, sub.width() * 2 - 24);
-        painter->drawText(sub, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
+    parts.paintLead(QRect(inner.left(), inner.top(), LEAD_WIDTH, inner.height()), item, m_model);
+    parts.paintTexts(titleRect(r), inner.right(), item);
     painter->restore();
 }
 

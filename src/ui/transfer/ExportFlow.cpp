@@ -72,30 +72,36 @@ QCoro::Task<void> ExportFlow::exportAll()
         co_await telling;
         co_return;
     }
-    const QDateTime now = m_context.clock.now();
-    QThreadPool& pool = m_context.pool;
-    transfer::ExportArchive archive;
+    // Reading, packing and writing fail alike: the reason goes to the log, the user gets one alert.
     bool failed = false;
     try {
-        auto opening = m_context.localDb.getDb();
-        const bridge::DatabaseHandle db = co_await opening;
-        // Read in batches on the database thread, decrypted and compressed on the pool.
-        auto exporting = db.job([key, now, &pool](bridge::Connection& c) {
-            return transfer::exportEntries(c, key->view(), now, pool);
-        });
-        archive = co_await exporting;
+        auto exporting = exportAndSave(key);
+        co_await exporting;
     } catch (const std::exception& e) {
         qWarning("Export failed: %s", e.what());
         failed = true;
     }
-    if (!self)
-        co_return;
-    if (failed) {
+    if (failed && self) {
         auto telling =
             shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
         co_await telling;
-        co_return;
     }
+}
+
+QCoro::Task<void> ExportFlow::exportAndSave(crypto::SharedKey key)
+{
+    QPointer<ExportFlow> self(this);
+    const QDateTime now = m_context.clock.now();
+    QThreadPool& pool = m_context.pool;
+    auto opening = m_context.localDb.getDb();
+    const bridge::DatabaseHandle db = co_await opening;
+    // Read in batches on the database thread, decrypted and compressed on the pool.
+    auto exporting = db.job([key, now, &pool](bridge::Connection& c) {
+        return transfer::exportEntries(c, key->view(), now, pool);
+    });
+    const transfer::ExportArchive archive = co_await exporting;
+    if (!self)
+        co_return;
     const int undecryptable = archive.undecryptable;
     if (archive.manifest.count == 0) {
         QString message = QStringLiteral("There are no entries to export.");
@@ -111,22 +117,10 @@ QCoro::Task<void> ExportFlow::exportAll()
                                              QStringLiteral("ZIP archives (*.zip)"), QDir::homePath());
     if (path.isEmpty() || !self)
         co_return; // the user kept the archive to themselves
-    try {
-        auto writing =
-            runOnPool(m_context.pool, [path, bytes = archive.bytes] { writeArchive(path, bytes); });
-        co_await writing;
-    } catch (const std::exception& e) {
-        qWarning("Export failed: %s", e.what());
-        failed = true;
-    }
+    auto writing = runOnPool(m_context.pool, [path, bytes = archive.bytes] { writeArchive(path, bytes); });
+    co_await writing;
     if (!self)
         co_return;
-    if (failed) {
-        auto telling =
-            shell::alert(QStringLiteral("Failed to export entries."), QStringLiteral("Export error"));
-        co_await telling;
-        co_return;
-    }
     const QString name = QFileInfo(path).fileName();
     if (undecryptable == 0) {
         shell::Toast toast;

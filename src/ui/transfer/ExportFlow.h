@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crypto/SharedKey.h"
 #include "ui/transfer/TransferContext.h"
 
 #include <QCoroTask>
@@ -29,6 +30,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> exportAll();
+    // Reads, packs and saves where the user says, telling the outcome; throws when a step fails.
+    QCoro::Task<void> exportAndSave(crypto::SharedKey key);
     void setRunning(bool running);
 
     TransferContext m_context;

@@ -354,6 +354,8 @@ TEST_F(ListPaneTest, TheNarrowScreensFilterByChipRefreshWhenPulledAndExplainTheT
     EXPECT_EQ(titles(), QStringList{u"Plan"_s});
     EXPECT_TRUE(chips->chips().at(2)->isChecked());
     EXPECT_FALSE(chips->chips().at(0)->isChecked());
+    QTest::qWait(EntryCardDelegate::FADE_MAX_DELAY_MS + EntryCardDelegate::FADE_MS +
+                 100); // the cards' entrance
     pane->grab().save(test::artifactPath(u"entries-narrow-chips-light.png"_s));
     QTest::mouseClick(chips->chips().at(0), Qt::LeftButton);
     settle();

@@ -14,6 +14,7 @@
 #include "ui/journal/JournalCalendarView.h"
 #include "ui/journal/JournalDocHeader.h"
 #include "ui/journal/MonthHeader.h"
+#include "ui/lists/EntryCardDelegate.h"
 #include "ui/lists/EntryListModel.h"
 #include "ui/lists/EntryListPane.h"
 #include "ui/theme/ThemeService.h"
@@ -301,6 +302,8 @@ TEST_F(JournalTest, TheNarrowJournalListsCardsWithoutTheCalendar)
     // Cards cut titles after 80 characters, rows after 60.
     const int walk = pane->model()->rowCount() - 1;
     EXPECT_EQ(pane->model()->item(walk).title, title);
+    QTest::qWait(EntryCardDelegate::FADE_MAX_DELAY_MS + EntryCardDelegate::FADE_MS +
+                 100); // the cards' entrance
     pane->grab().save(test::artifactPath(u"journal-narrow-cards-light.png"_s));
     pane->setNarrow(false);
     EXPECT_EQ(pane->model()->item(walk).title, title.left(60) + u"..."_s);

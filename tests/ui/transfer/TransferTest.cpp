@@ -168,12 +168,20 @@ TEST_F(TransferTest, ExportWritesWhatImportReadsAndNamesWhatItLeftOut)
         u"Exported 2 entries to backup.zip. 1 entry could not be decrypted and is not in the archive."_s);
     EXPECT_TRUE(dialogs.toasts.isEmpty());
 
+    // A file that cannot be written is a failed export, told as one, and the flow is ready again.
+    SaveFileDialog::setNextAnswer(dir.filePath(u"no-such-folder/backup.zip"_s));
+    test::await(flow.run());
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].message, u"Failed to export entries."_s);
+    EXPECT_EQ(dialogs.asked[1].title.value_or(QString()), u"Export error"_s);
+    EXPECT_FALSE(flow.isRunning());
+
     // Without a key nothing is read and the alert says why.
     app.setMasterKey(crypto::MasterKey());
     test::await(flow.run());
-    ASSERT_EQ(dialogs.asked.size(), 2);
-    EXPECT_EQ(dialogs.asked[1].message, u"Master key not available."_s);
-    EXPECT_EQ(dialogs.asked[1].title.value_or(QString()), u"Error"_s);
+    ASSERT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(dialogs.asked[2].message, u"Master key not available."_s);
+    EXPECT_EQ(dialogs.asked[2].title.value_or(QString()), u"Error"_s);
 }
 
 class ImportSheetTest : public TransferTest, public ::testing::WithParamInterface<bool>

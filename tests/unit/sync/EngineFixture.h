@@ -37,8 +37,14 @@ protected:
     ManualTimers timers{clock};
     QByteArray key = QByteArray(32, 'k');
     bool signedIn = true;
-    SyncEngine engine{SyncEngineContext{localDb, rest, [this] { return session(); },
-                                        [this] { return sharedKey(); }, clock}};
+    SyncEngine engine{context()};
+
+    // What the engine works with; a second engine on it is this device after a restart.
+    SyncEngineContext context()
+    {
+        return SyncEngineContext{localDb, rest, [this] { return session(); }, [this] { return sharedKey(); },
+                                 clock};
+    }
 
     // The engine's key: the raw test bytes as the shared key object the application holds.
     crypto::SharedKey sharedKey() const { return crypto::shareKey(crypto::MasterKey::fromBytes(key)); }

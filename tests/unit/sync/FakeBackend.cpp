@@ -51,8 +51,17 @@ bool matches(const QJsonObject& row, const Query& q)
         const QString op = filter.section(u'.', 0, 0);
         const QString value = filter.section(u'.', 1);
         const QString have = textOf(row.value(column));
-        if ((op == u"eq" && have != value) || (op == u"gt" && !(have > value)))
+        if ((op == u"eq" && have != value) || (op == u"gt" && !(have > value)) ||
+            (op == u"lte" && !(have <= value)))
             return false;
+        if (op == u"in") {
+            // in.("a","b"): the ids the client sends are plain, so their quotes are all that is removed.
+            QStringList listed = value.mid(1, value.size() - 2).split(u',');
+            for (QString& item : listed)
+                item.remove(u'"');
+            if (!listed.contains(have))
+                return false;
+        }
     }
     return true;
 }
@@ -179,7 +188,11 @@ HttpResponse FakeBackend::handle(const HttpRequest& request)
                                  : textOf(b.value(column)) < textOf(a.value(column));
             });
         }
-        return jsonResponse(200, toArray(found, q.select));
+        const QJsonArray answer = toArray(found, q.select);
+        for (const QJsonValue& row : answer)
+            if (row.toObject().contains(QStringLiteral("encrypted_blob")))
+                ++bodiesSent;
+        return jsonResponse(200, answer);
     }
 
     const QList<QJsonObject> incoming = bodyRows(request.body);

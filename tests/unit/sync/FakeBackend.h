@@ -14,7 +14,7 @@
 namespace penlet::sync::test {
 
 // The backend's REST tables in memory, answering the requests the sync engine makes the way the
-// real service does (filters eq/gt, order, upsert on conflict, duplicate keys, a missing column
+// real service does (filters eq/gt/lte/in, order, upsert on conflict, duplicate keys, a missing column
 // named in the error), with switches for failures.
 class FakeBackend : public HttpTransport
 {
@@ -31,6 +31,8 @@ public:
     bool offline = false;
     // Asked first for every request; an answer replaces the normal handling.
     std::function<std::optional<HttpResponse>(const HttpRequest&)> intercept;
+    // Entry bodies answered to reads, all told.
+    int bodiesSent = 0;
     // Every request, in order.
     QList<HttpRequest> requests;
     // Answers after a turn of the event loop, as a network does, so that requests overlap.

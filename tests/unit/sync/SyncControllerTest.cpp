@@ -49,7 +49,16 @@ protected:
         settle();
     }
 
-    int pulls() const { return backend.countRequests("GET", QStringLiteral("encrypted_entries")); }
+    // Each pull asks once for the whole rows newer than its watermark (and may first list versions).
+    int pulls() const
+    {
+        int count = 0;
+        for (const HttpRequest& request : backend.requests)
+            if (request.method == "GET" && request.url.path().endsWith(u"/encrypted_entries")
+                && request.url.query().contains(u"encrypted_blob") && !request.url.query().contains(u"id=in."))
+                ++count;
+        return count;
+    }
 
     // A run whose database jobs are all done and whose backend answers at once can end before the
     // call that started it returns; a test that looks at a run in flight holds its first request.

@@ -364,6 +364,45 @@ TEST_F(SyncEngineTest, ARowThatLandsBehindTheWatermarkIsStillPulledAndNothingTwi
     EXPECT_EQ(mark(), QStringLiteral("2024-05-14T12:00:00.000Z"));
 }
 
+TEST_F(SyncEngineTest, TheOverlapSendsBodiesOnlyForVersionsThisDeviceLacks)
+{
+    const QString held = QStringLiteral("a1111111-1111-4111-8111-111111111111");
+    const QString editedHere = QStringLiteral("a2222222-2222-4222-8222-222222222222");
+    const QString changedElsewhere = QStringLiteral("a3333333-3333-4333-8333-333333333333");
+    const QString late = QStringLiteral("a4444444-4444-4444-8444-444444444444");
+    const QString newest = QStringLiteral("a5555555-5555-4555-8555-555555555555");
+    backend.entries() = {
+        remoteRow(held, QStringLiteral("held"), QStringLiteral("2024-05-14T11:58:00.000Z")),
+        remoteRow(editedHere, QStringLiteral("b"), QStringLiteral("2024-05-14T11:59:00.000Z")),
+        remoteRow(changedElsewhere, QStringLiteral("c"), QStringLiteral("2024-05-14T11:59:30.000Z")),
+        remoteRow(newest, QStringLiteral("newest"), QStringLiteral("2024-05-14T12:00:00.000Z"))};
+    EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 4);
+    edit(editedHere, QStringLiteral("b, edited here"));
+    // Another device changed one row and wrote another, both stamped before the watermark; they
+    // reach the backend only now.
+    *remote(changedElsewhere) = remoteRow(changedElsewhere, QStringLiteral("c, changed elsewhere"),
+                                          QStringLiteral("2024-05-14T11:59:45.000Z"));
+    backend.entries().append(
+        remoteRow(late, QStringLiteral("late"), QStringLiteral("2024-05-14T11:59:50.000Z")));
+
+    // Restarted, the device remembers nothing of its pulls: its rows tell what it holds.
+    SyncEngine restarted{context()};
+    backend.bodiesSent = 0;
+    const PullResult pull = await(restarted.pullRemoteEntries());
+    EXPECT_EQ(backend.bodiesSent, 2);
+    EXPECT_EQ(pull.pulled, 2);
+    EXPECT_EQ(text(changedElsewhere), QStringLiteral("c, changed elsewhere"));
+    EXPECT_EQ(text(late), QStringLiteral("late"));
+    EXPECT_EQ(text(editedHere), QStringLiteral("b, edited here"));
+    EXPECT_EQ(status(editedHere), QStringLiteral("dirty"));
+    EXPECT_EQ(mark(), QStringLiteral("2024-05-14T12:00:00.000Z"));
+
+    // Idle: the overlap is listed again, and no body travels.
+    backend.bodiesSent = 0;
+    EXPECT_EQ(await(restarted.pullRemoteEntries()).pulled, 0);
+    EXPECT_EQ(backend.bodiesSent, 0);
+}
+
 TEST_F(SyncEngineTest, ManyEntriesGoOutTogetherAfterTheColumnProbe)
 {
     backend.answerLater = true;

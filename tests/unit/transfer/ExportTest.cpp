@@ -5,6 +5,7 @@
 #include "core/store/TagIndex.h"
 #include "core/store/TagText.h"
 #include "core/transfer/Exporter.h"
+#include "core/transfer/Manifest.h"
 #include "core/transfer/ZipReader.h"
 
 #include <QFile>
@@ -228,6 +229,28 @@ TEST_F(Export, StandardToolsOpenTheArchive)
             QString::fromUtf8(p.readAllStandardOutput()),
             u"journal/2024/05/2024-05-14-bbbbbbbb.md\nnotes/aaaaaaaa-ünïcödé-日本.md\npenlet-export.json\n"_s
                 .normalized(QString::NormalizationForm_KD));
+    }
+}
+
+// The manifest's strings are written as JSON.stringify writes them: a letter escape where JSON has
+// one, other control characters and lone surrogates as \u escapes, everything else as it is.
+TEST(ManifestJson, WritesStringsAsJsonStringifyDoes)
+{
+    const QString smile = QString(QChar(0xd83d)) + QChar(0xde00);
+    const struct
+    {
+        QString name;
+        QString written;
+    } cases[] = {
+        {u"a\"b\\c/d"_s, u"\"a\\\"b\\\\c/d\""_s},
+        {u"\b\f\n\r\t"_s, u"\"\\b\\f\\n\\r\\t\""_s},
+        {QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f), u"\"\\u0001\\u001f"_s + QChar(0x7f) + u'"'},
+        {smile + u"\u2028é"_s, u'"' + smile + u"\u2028é\""_s},
+        {QString(QChar(0xd83d)) + u'x' + QChar(0xde00), u"\"\\ud83dx\\ude00\""_s},
+    };
+    for (const auto& c : cases) {
+        const QString json = QString::fromUtf8(manifestJson(buildManifest({c.name}, u"t"_s)));
+        EXPECT_TRUE(json.contains(u"\"files\": [\n    "_s + c.written + u"\n  ]"_s)) << json.toStdString();
     }
 }
 
