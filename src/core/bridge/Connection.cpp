@@ -283,6 +283,11 @@ void Connection::enterWalMode()
     }
 }
 
+bool Connection::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_db);
+}
+
 void Connection::rollbackQuietly() noexcept
 {
     // A failed COMMIT may already have ended the transaction; nothing to undo then.

@@ -70,6 +70,12 @@ public:
         return transactionFrom(QStringLiteral("BEGIN IMMEDIATE"), std::forward<Fn>(fn));
     }
 
+    // Whether a transaction is open. SQLite itself ends one after some failures (a full disk, an
+    // I/O error), so a writer holding a long transaction asks after an error.
+    bool inTransaction() const;
+    // Rolls back the open transaction, if any; never throws.
+    void rollbackQuietly() noexcept;
+
     const QString& filePath() const { return m_filePath; }
 
 private:
@@ -91,7 +97,6 @@ private:
             throw;
         }
     }
-    void rollbackQuietly() noexcept;
     void runKept(sqlite3_stmt* stmt, const SqlParams& params);
     QList<SqlRow> collect(const QString& sql, const SqlParams& params, qsizetype maxRows);
 

@@ -70,9 +70,10 @@ EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::o
                         const QString& entryType, QByteArrayView key,
                         const std::optional<QString>& icon = std::nullopt,
                         const std::optional<QString>& tag = std::nullopt);
-// A new entry holding a body encrypted beforehand (bulk writers encrypt on worker threads).
-EntryRecord insertEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
-                        const QString& entryType, const crypto::EncryptedEnvelope& body);
+// A new entry holding a body encrypted beforehand (bulk writers encrypt on worker threads), already
+// stamped as tag-indexed: the caller writes its tag rows in the same transaction.
+EntryRecord insertTagIndexedEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
+                                  const QString& entryType, const crypto::EncryptedEnvelope& body);
 // Throws "Entry {id} not found" for an unknown id.
 EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QString& id, QByteArrayView key);
 void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id, const QString& markdown,

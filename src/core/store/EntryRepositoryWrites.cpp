@@ -14,7 +14,7 @@ namespace {
 
 EntryRecord insertNewEntry(bridge::Connection& db, const QString& now, const std::optional<QString>& date,
                            const QString& entryType, const crypto::EncryptedEnvelope& body,
-                           const std::optional<QString>& icon)
+                           const std::optional<QString>& icon, bool tagsIndexed = false)
 {
     EntryRecord e;
     e.id = newEntryId();
@@ -26,9 +26,12 @@ EntryRecord insertNewEntry(bridge::Connection& db, const QString& now, const std
     e.updatedAt = now;
     e.syncStatus = SYNC_DIRTY.toString();
     e.icon = icon;
+    if (tagsIndexed)
+        e.tagsIndexedAt = now;
     db.run(u"INSERT INTO entries (id, date, entry_type, encrypted_blob, nonce, created_at, updated_at, "
-           "sync_status, icon) VALUES (?, ?, ?, ?, ?, ?, ?, 'dirty', ?)"_s,
-           {e.id, sqlText(e.date), e.entryType, e.encryptedBlob, e.nonce, now, now, sqlText(icon)});
+           "sync_status, icon, tags_indexed_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'dirty', ?, ?)"_s,
+           {e.id, sqlText(e.date), e.entryType, e.encryptedBlob, e.nonce, now, now, sqlText(icon),
+            sqlText(e.tagsIndexedAt)});
     return e;
 }
 
@@ -64,10 +67,10 @@ EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::o
     return insertNewEntry(db, now, date, entryType, crypto::encrypt(body, key), icon);
 }
 
-EntryRecord insertEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
-                        const QString& entryType, const crypto::EncryptedEnvelope& body)
+EntryRecord insertTagIndexedEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
+                                  const QString& entryType, const crypto::EncryptedEnvelope& body)
 {
-    return insertNewEntry(db, nowIso(clock), date, entryType, body, std::nullopt);
+    return insertNewEntry(db, nowIso(clock), date, entryType, body, std::nullopt, true);
 }
 
 EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QString& id, QByteArrayView key)

@@ -41,9 +41,20 @@ void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id
 EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
                                 const QString& entryType, const SealedBody& body)
 {
-    EntryRecord entry = insertEntry(db, clock, date, entryType, body.envelope);
-    indexNewEntryTags(db, entry.id, body.tags);
-    entry.tagsIndexedAt = entry.updatedAt;
+    // One statement fails whole, so a failed insert leaves nothing; only the tag rows after it need
+    // undoing. No savepoint per entry: SQLite copies every page a savepoint touches into a journal
+    // of its own, which cost a bulk import more than the inserts themselves.
+    EntryRecord entry = insertTagIndexedEntry(db, clock, date, entryType, body.envelope);
+    try {
+        addNewEntryTagRows(db, entry.id, body.tags);
+    } catch (...) {
+        try {
+            permanentlyDeleteEntry(db, clock, entry.id); // never synced: nothing is queued
+        } catch (...) {
+            db.rollbackQuietly();
+        }
+        throw;
+    }
     return entry;
 }
 

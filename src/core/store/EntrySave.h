@@ -36,7 +36,10 @@ void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id
                    QByteArrayView key);
 
 // Creates an entry holding a sealed body, its tags indexed. Opens no transaction of its own: a bulk
-// writer holds one around many entries, and removes an entry that failed half-way itself.
+// writer holds one around many entries. A failure leaves nothing of the entry behind: what was
+// written is deleted again before the error is rethrown; should even that fail, the enclosing
+// transaction is rolled back, so that a partial entry can never be committed (the writer then finds
+// its transaction gone and its batch lost).
 EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
                                 const QString& entryType, const SealedBody& body);
 

@@ -24,13 +24,13 @@ QString taggedLiveEntries()
 
 } // namespace
 
-namespace {
-
-void addEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags)
+void addNewEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags)
 {
     for (const QString& tag : tags)
         db.run(u"INSERT OR IGNORE INTO entry_tags (entry_id, tag) VALUES (?, ?)"_s, {entryId, tag});
 }
+
+namespace {
 
 void markTagsIndexed(bridge::Connection& db, const QString& entryId)
 {
@@ -42,18 +42,12 @@ void markTagsIndexed(bridge::Connection& db, const QString& entryId)
 void replaceEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags)
 {
     db.run(u"DELETE FROM entry_tags WHERE entry_id = ?"_s, {entryId});
-    addEntryTagRows(db, entryId, tags);
+    addNewEntryTagRows(db, entryId, tags);
 }
 
 void updateEntryTags(bridge::Connection& db, const QString& entryId, const QStringList& tags)
 {
     replaceEntryTagRows(db, entryId, tags);
-    markTagsIndexed(db, entryId);
-}
-
-void indexNewEntryTags(bridge::Connection& db, const QString& entryId, const QStringList& tags)
-{
-    addEntryTagRows(db, entryId, tags);
     markTagsIndexed(db, entryId);
 }
 

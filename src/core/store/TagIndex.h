@@ -31,7 +31,7 @@ qint64 getEntryCountForTag(bridge::Connection& db, const QString& tag);
 
 // Writes the index rows of one entry without touching tags_indexed_at.
 void replaceEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags);
-// Adds index rows to an entry that has none yet (a new one), then marks its index fresh.
-void indexNewEntryTags(bridge::Connection& db, const QString& entryId, const QStringList& tags);
+// Adds index rows to an entry that has none yet (a new one, inserted already marked fresh).
+void addNewEntryTagRows(bridge::Connection& db, const QString& entryId, const QStringList& tags);
 
 } // namespace penlet::store

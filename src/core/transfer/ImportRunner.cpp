@@ -7,6 +7,7 @@
 #include "core/transfer/TextHelpers.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -34,9 +35,9 @@ QString finalBody(const QString& body, const QStringList& tags)
 // Items handed to a worker at a time while sealing.
 constexpr qsizetype SEAL_BATCH = 16;
 
-// Entries are committed in batches, so ten thousand do not cost ten thousand journal syncs; each
-// entry is written inside a savepoint of its own, so a failing one leaves nothing behind and the
-// rest of its batch stands.
+// Entries are committed in batches, so ten thousand do not cost ten thousand journal syncs. The
+// store step that writes an entry removes it again when it fails half-way, so a failing entry
+// leaves nothing behind and the rest of its batch stands.
 class BatchWriter
 {
 public:
@@ -49,7 +50,7 @@ public:
             abandon();
     }
 
-    // Runs `write` as one entry; false when it failed (and was undone).
+    // Runs `write` as one entry; false when it failed (and left nothing).
     template <typename Fn> bool entry(const QString& path, Fn write)
     {
         try {
@@ -57,19 +58,13 @@ public:
                 m_db.run(u"BEGIN"_s);
                 m_open = true;
             }
-            m_db.run(u"SAVEPOINT import_entry"_s);
-        } catch (const std::exception&) {
-            return false;
-        }
-        try {
             write();
-            m_db.run(u"RELEASE import_entry"_s);
         } catch (const std::exception&) {
-            try {
-                m_db.run(u"ROLLBACK TO import_entry"_s);
-                m_db.run(u"RELEASE import_entry"_s);
-            } catch (const std::exception&) {
-                abandon(); // the batch cannot be trusted any more
+            if (m_open && !m_db.inTransaction()) {
+                // SQLite ended the transaction itself (or the entry could not be removed): the
+                // batch's entries are gone with it.
+                m_open = false;
+                m_lost += std::exchange(m_pending, {});
             }
             return false;
         }
@@ -98,10 +93,7 @@ public:
 private:
     void abandon()
     {
-        try {
-            m_db.run(u"ROLLBACK"_s);
-        } catch (const std::exception&) {
-        }
+        m_db.rollbackQuietly();
         m_open = false;
         m_lost += std::exchange(m_pending, {});
     }
@@ -219,13 +211,14 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
     result.total = prepared.total;
     const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
 
-    // Encrypting and reading hashtags run on the pool a chunk ahead of the writing, which stays on
-    // this (the database) thread, in order, one entry per insert.
+    // A pipeline over chunks of one batch: while this (the database) thread writes a chunk, in
+    // order, one insert per entry, the pool plans and seals the next one, so encryption and SQLite
+    // run side by side.
     const ImportPlan plan(prepared, options.dailyChoice);
-    for (qsizetype start = 0; start < plan.size() && !result.cancelled; start += BatchWriter::BATCH) {
-        QList<PlannedEntry> chunk(std::min<qsizetype>(BatchWriter::BATCH, plan.size() - start));
-        PlannedEntry* planned = chunk.data();
-        parallelFor(options.pool, chunk.size(), SEAL_BATCH, [&](qsizetype i) {
+    const auto sealer = [&](qsizetype start, PlannedEntry* planned) {
+        return [&plan, &options, &cancelled, start, planned](qsizetype i) {
+            if (cancelled())
+                return; // never written
             planned[i] = plan.plan(start + i);
             if (entries::trimBlank(planned[i].body).isEmpty())
                 return;
@@ -234,9 +227,22 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
             } catch (const std::exception&) {
                 // counted when its turn comes
             }
-        });
+        };
+    };
+    const auto chunkAt = [&](qsizetype start) {
+        return QList<PlannedEntry>(std::min<qsizetype>(BatchWriter::BATCH, plan.size() - start));
+    };
+    QList<PlannedEntry> chunk = chunkAt(0);
+    parallelFor(options.pool, chunk.size(), SEAL_BATCH, sealer(0, chunk.data()));
+    for (qsizetype start = 0; start < plan.size() && !result.cancelled; start += BatchWriter::BATCH) {
+        const qsizetype nextStart = start + BatchWriter::BATCH;
+        QList<PlannedEntry> next = nextStart < plan.size() ? chunkAt(nextStart) : QList<PlannedEntry>();
+        std::optional<BackgroundFor> sealingNext;
+        if (options.pool && !next.isEmpty())
+            sealingNext.emplace(*options.pool, next.size(), SEAL_BATCH, sealer(nextStart, next.data()));
+
         for (PlannedEntry& entry : chunk) {
-            if (cancelled()) {
+            if (cancelled() || !entry.path) { // left unplanned only once cancelled
                 result.cancelled = true;
                 break;
             }
@@ -256,6 +262,12 @@ ImportResult runImport(bridge::Connection& db, const Clock& clock, const Prepare
                 options.onProgress(result.imported, result.total);
         }
         loseUncommitted(batch.commit());
+
+        if (sealingNext)
+            sealingNext->finish();
+        else if (!result.cancelled)
+            parallelFor(options.pool, next.size(), SEAL_BATCH, sealer(nextStart, next.data()));
+        chunk = std::move(next);
     }
     loseUncommitted(batch.commit());
 

@@ -33,11 +33,11 @@ struct ImportOptions
 };
 
 // Creates one entry per prepared item (new id, encrypted body, tags indexed), one insert each with
-// its final body. Each entry is written inside a savepoint of its own so that a failure leaves no
-// part of it behind; the failure is counted under parse_error and the import goes on. Entries are
-// committed in batches of 500 (and at the end, also after a cancel); entries already committed
-// stay. Runs on the database thread as one job, so other store work waits for it; never fails as a
-// whole.
+// its final body. An entry whose writing fails leaves no part of it behind; it is counted under
+// parse_error and the import goes on. Entries are committed in batches of 500 (and at the end,
+// also after a cancel); entries already committed stay. Bodies of the next batch are sealed on the
+// pool while one is written. Runs on the database thread as one job, so other store work waits for
+// it; never fails as a whole.
 ImportResult runImport(bridge::Connection& db, const Clock& clock, const PreparedImport& prepared,
                        const ImportOptions& options);
 

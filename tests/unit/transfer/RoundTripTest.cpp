@@ -283,5 +283,62 @@ TEST_F(Transfer, CancelKeepsWhatWasWrittenAndAFailedEntryLeavesNothing)
         249);
 }
 
+// Over several batches the next batch is sealed on the pool while one is written: a cancel in the
+// second batch (with the third being sealed) stops at once, progress counts up without a gap, and
+// exactly the entries reported stay, in archive order; the same without a pool.
+TEST_F(Transfer, CancelInALaterBatchStopsAtTheEntryWrittenWithAndWithoutAPool)
+{
+    QList<RawMember> files;
+    for (int i = 0; i < 1300; ++i)
+        files.append({"n" + QByteArray::number(i).rightJustified(4, '0') + ".md", "text " + QByteArray::number(i)});
+    const PreparedImport prepared = prepareImport(buildZip(files));
+    for (QThreadPool* withPool : {&pool, static_cast<QThreadPool*>(nullptr)}) {
+        SCOPED_TRACE(withPool ? "pool" : "no pool");
+        target.run(u"DELETE FROM entries"_s);
+        std::atomic<bool> cancel = false;
+        int expected = 0;
+        bool inOrder = true;
+        const ImportResult result =
+            runImport(target, clock, prepared,
+                      ImportOptions{key, DailyChoice::Journal, &cancel,
+                                    [&](int done, int total) {
+                                        inOrder = inOrder && done == ++expected && total == 1300;
+                                        if (done == 700)
+                                            cancel = true;
+                                    },
+                                    withPool});
+        EXPECT_TRUE(inOrder);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.imported, 700);
+        EXPECT_EQ(store::getEntryCount(target), 700);
+        const auto last = target.first(u"SELECT MAX(rowid) AS r FROM entries"_s)->value(u"r"_s);
+        const auto row = target.first(u"SELECT id FROM entries WHERE rowid = ?"_s, {last});
+        const QString lastText =
+            store::readEntryContent(*store::getEntryById(target, row->value(u"id"_s).toString()), key);
+        EXPECT_TRUE(lastText.endsWith(u"\ntext 699\n"_s)) << lastText.toStdString();
+    }
+}
+
+// When even removing a half-written entry fails, its batch is rolled back rather than committed
+// with a partial entry: the entries before it in the batch are counted as lost, the ones after it
+// start a new batch and stay.
+TEST_F(Transfer, AnEntryThatCannotBeRemovedCostsItsBatchNeverLeavesAPartialEntry)
+{
+    target.run(u"CREATE TRIGGER refuse_tag BEFORE INSERT ON entry_tags WHEN NEW.tag = 'boom' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    target.run(u"CREATE TRIGGER refuse_removal BEFORE DELETE ON entries "
+               "BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+    QList<RawMember> files;
+    for (int i = 0; i < 250; ++i)
+        files.append({"f" + QByteArray::number(i) + ".md", i == 120 ? "#boom" : "#fine"});
+    const ImportResult result = importInto(prepareImport(buildZip(files)));
+    EXPECT_EQ(result.imported, 129);
+    EXPECT_EQ(countsOf(result), (std::map<QString, int>{{u"parse_error"_s, 121}}));
+    EXPECT_EQ(store::getEntryCount(target), 129);
+    EXPECT_EQ(
+        target.first(u"SELECT COUNT(*) AS n FROM entry_tags WHERE tag = 'fine'"_s)->value(u"n"_s).toInt(), 129);
+    EXPECT_FALSE(target.inTransaction());
+}
+
 } // namespace
 } // namespace penlet::transfer::test
