@@ -6,7 +6,8 @@
 #   postgres   one server on PostgreSQL (a private cluster, tests/server/support/pg-cluster)
 #   postgres2  two servers on that database: selects spread over both, updates through both, and the
 #              realtime subscribers on the server that did not take the update
-# Usage: bench/server/run.sh [path/to/penlet-server]   (BENCH_STORES="sqlite postgres postgres2")
+# Usage: bench/server/run.sh [path/to/penlet-server]   (BENCH_STORES="sqlite postgres postgres2",
+#        BENCH_DATABASE_POOL=N: PostgreSQL connections per server, default the server's own)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 server="${1:-$root/build/release/server/penlet-server}"
@@ -54,18 +55,22 @@ postgres_url() {
   echo "postgresql:///$db?host=$socket&user=penlet"
 }
 
+pool=()
+[ -n "${BENCH_DATABASE_POOL:-}" ] && pool=(--database-pool "$BENCH_DATABASE_POOL")
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL pool per server: ${BENCH_DATABASE_POOL:-default (8)}"
+
 for store in $stores; do
   data="$work/data-$store"
   mkdir -p "$data"
   url_b=""
   case $store in
   sqlite) start_server a "$data" ;;
-  postgres) start_server a "$data" --database "$(postgres_url one)" ;;
+  postgres) start_server a "$data" --database "$(postgres_url one)" "${pool[@]}" ;;
   postgres2)
     db="$(postgres_url two)"
-    start_server a "$data" --database "$db"
+    start_server a "$data" --database "$db" "${pool[@]}"
     mkdir -p "$data-b"
-    start_server b "$data-b" --database "$db"
+    start_server b "$data-b" --database "$db" "${pool[@]}"
     ;;
   *) echo "unknown store $store" >&2; exit 2 ;;
   esac
