@@ -91,13 +91,16 @@ for store in $stores; do
     rt_url="$url_a"
   else
     echo "selects: one page of 50 entries, 32 connections to each server, $duration (add the two rates)"
+    # (by its process id: job %1 would be the first server, and waiting for it never ends)
     wrk -t1 -c32 -d"$duration" -s "$root/bench/server/select.lua" "$url_a" | grep RESULT | sed 's/^/server a: /' &
+    other=$!
     wrk -t1 -c32 -d"$duration" -s "$root/bench/server/select.lua" "$url_b" | grep RESULT | sed 's/^/server b: /'
-    wait %1 2>/dev/null || true
+    wait "$other" || true
     echo "version-checked updates: 4 connections to each server, one entry each, $duration"
     wrk -t4 -c4 -d"$duration" -s "$root/bench/server/update.lua" "$url_a" | grep RESULT | sed 's/^/server a: /' &
+    other=$!
     BENCH_UPDATE_OFFSET=4 wrk -t4 -c4 -d"$duration" -s "$root/bench/server/update.lua" "$url_b" | grep RESULT | sed 's/^/server b: /'
-    wait %1 2>/dev/null || true
+    wait "$other" || true
     rt_url="$url_b"
   fi
   echo "realtime delivery after the update's response (subscribers on ${rt_url##*:}, updates through ${url_a##*:})"

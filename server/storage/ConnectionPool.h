@@ -12,12 +12,14 @@ namespace penlet::server {
 
 // A fixed number of connections shared between threads. Each is opened on first need, so a database
 // that is down at that moment fails that one request (Unavailable) instead of losing the slot.
-class ConnectionPool {
+class ConnectionPool
+{
 public:
     using Opener = std::function<std::unique_ptr<Database>()>;
 
     // Gives its connection back to the pool when it goes.
-    class Lease {
+    class Lease
+    {
     public:
         Lease(ConnectionPool& pool, std::unique_ptr<Database> db) : m_pool(&pool), m_db(std::move(db)) {}
         ~Lease();

@@ -147,16 +147,12 @@ private:
     int m_row = -1;
 };
 
-// An idle connection has nothing to read unless the server is ending it (its goodbye message, then
-// the end of the stream). libpq sees the end only on a read that finds nothing else, so read on
-// while the socket says there is more.
-void readWhileIdle(PGconn* conn)
+// An idle connection that is not listening has nothing to read unless the server is ending it: its
+// goodbye message comes first, the end of the stream a moment later.
+bool hasInputWhileIdle(PGconn* conn)
 {
-    for (int round = 0; round < 4 && PQstatus(conn) == CONNECTION_OK; ++round) {
-        pollfd watch{PQsocket(conn), POLLIN, 0};
-        if (::poll(&watch, 1, 0) <= 0 || !PQconsumeInput(conn))
-            return;
-    }
+    pollfd watch{PQsocket(conn), POLLIN, 0};
+    return ::poll(&watch, 1, 0) != 0;
 }
 
 } // namespace
@@ -216,10 +212,9 @@ void PostgresDatabase::drop()
 pg_conn* PostgresDatabase::connection()
 {
     // A backend the server ended while this connection sat idle (a restart, pg_terminate_backend)
-    // has said so on the socket: read that now, so the connection is replaced before a statement is
-    // sent down it and lost.
-    if (m_conn && !m_inTransaction && PQstatus(m_conn) == CONNECTION_OK)
-        readWhileIdle(m_conn);
+    // has said so on the socket: replace the connection before a statement is sent down it and lost.
+    if (m_conn && !m_inTransaction && PQstatus(m_conn) == CONNECTION_OK && hasInputWhileIdle(m_conn))
+        drop();
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
         return m_conn;
     if (m_inTransaction)

@@ -7,8 +7,14 @@ QueryWorkers::QueryWorkers(std::size_t size, ConnectionPool::Opener open)
 {
 }
 
-QueryWorkers::~QueryWorkers() { join(); }
+QueryWorkers::~QueryWorkers()
+{
+    join();
+}
 
-void QueryWorkers::join() { m_threads.join(); }
+void QueryWorkers::join()
+{
+    m_threads.join();
+}
 
 } // namespace penlet::server

@@ -7,8 +7,8 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
-#include <boost/asio/prefer.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -20,7 +20,8 @@ namespace penlet::server {
 
 // Runs blocking store work away from the I/O thread: as many worker threads as pooled connections,
 // so a worker never waits for a connection and the I/O thread never waits for the database.
-class QueryWorkers {
+class QueryWorkers
+{
 public:
     QueryWorkers(std::size_t size, ConnectionPool::Opener open);
     ~QueryWorkers();
@@ -33,8 +34,7 @@ public:
 
     // Calls work(Database&) on a worker with a pooled connection; the awaiting coroutine resumes on
     // its own executor with the result, or with the exception the work threw.
-    template <class Work>
-    boost::asio::awaitable<std::invoke_result_t<Work&, Database&>> run(Work work)
+    template <class Work> boost::asio::awaitable<std::invoke_result_t<Work&, Database&>> run(Work work)
     {
         using Result = std::invoke_result_t<Work&, Database&>;
         auto initiate = [this](auto handler, Work work) {
@@ -51,12 +51,14 @@ public:
                 } catch (...) {
                     error = std::current_exception();
                 }
-                boost::asio::post(home, [handler = std::move(handler), error, result = std::move(result)]() mutable {
-                    std::move(handler)(error, std::move(result));
-                });
+                boost::asio::post(
+                    home, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+                        std::move(handler)(error, std::move(result));
+                    });
             });
         };
-        auto done = boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(std::exception_ptr, Result)>(
+        auto done = boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
+                                                void(std::exception_ptr, Result)>(
             std::move(initiate), boost::asio::use_awaitable, std::move(work));
         Result result = co_await std::move(done);
         co_return result;

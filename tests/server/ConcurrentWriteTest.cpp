@@ -16,8 +16,9 @@ TEST(ServerConcurrentWriteTest, VersionCheckedUpdatesRacingForOneRowLetExactlyOn
     Client client(server);
     const Session me = client.signIn("race@example.org");
     const std::string id = newUuid();
-    ASSERT_EQ(client.post(me.accessToken, "/rest/v1/encrypted_entries",
-                          {{"id", id}, {"encrypted_blob", "b"}, {"nonce", "n"}, {"updated_at", "v0"}})
+    ASSERT_EQ(client
+                  .post(me.accessToken, "/rest/v1/encrypted_entries",
+                        {{"id", id}, {"encrypted_blob", "b"}, {"nonce", "n"}, {"updated_at", "v0"}})
                   .status,
               201);
     constexpr int writers = 8;
@@ -28,7 +29,8 @@ TEST(ServerConcurrentWriteTest, VersionCheckedUpdatesRacingForOneRowLetExactlyOn
         for (int w = 0; w < writers; ++w)
             threads.emplace_back([&, w] {
                 results[w] = client.patch(me.accessToken,
-                                          "/rest/v1/encrypted_entries?id=eq." + id + "&updated_at=eq." + from + "&select=updated_at",
+                                          "/rest/v1/encrypted_entries?id=eq." + id + "&updated_at=eq." +
+                                              from + "&select=updated_at",
                                           {{"updated_at", "v" + std::to_string(round * writers + w + 1)}},
                                           {{"Prefer", "return=representation"}});
             });
@@ -44,11 +46,13 @@ TEST(ServerConcurrentWriteTest, VersionCheckedUpdatesRacingForOneRowLetExactlyOn
             }
         }
         ASSERT_EQ(wins, 1) << "round " << round;
-        const auto now = client.get(me.accessToken, "/rest/v1/encrypted_entries?select=updated_at&id=eq." + id);
+        const auto now =
+            client.get(me.accessToken, "/rest/v1/encrypted_entries?select=updated_at&id=eq." + id);
         ASSERT_EQ(now.json()[0]["updated_at"], winner);
         // The next round starts from a version every writer agrees on.
-        ASSERT_EQ(client.patch(me.accessToken, "/rest/v1/encrypted_entries?id=eq." + id,
-                               {{"updated_at", "v" + std::to_string((round + 1) * writers)}})
+        ASSERT_EQ(client
+                      .patch(me.accessToken, "/rest/v1/encrypted_entries?id=eq." + id,
+                             {{"updated_at", "v" + std::to_string((round + 1) * writers)}})
                       .status,
                   204);
     }
