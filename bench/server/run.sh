@@ -55,6 +55,13 @@ postgres_url() {
   echo "postgresql:///$db?host=$socket&user=penlet"
 }
 
+# The rows were loaded a moment ago; autovacuum would gather their statistics within a minute. Until
+# then the planner takes the table for nearly empty and sorts the user's rows for every page instead
+# of reading the (user_id, updated_at) index in order.
+analyze_postgres() {
+  psql -q -h "$(cat "$pg_state/socket")" -U penlet -d "bench_$1" -c "ANALYZE" >/dev/null
+}
+
 pool=()
 [ -n "${BENCH_DATABASE_POOL:-}" ] && pool=(--database-pool "$BENCH_DATABASE_POOL")
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL pool per server: ${BENCH_DATABASE_POOL:-default (8)}"
@@ -76,6 +83,7 @@ for store in $stores; do
   esac
 
   setup="$(node "$work/node/setup.mjs" "$url_a" "$key" "$data" 1000 8)"
+  case $store in postgres) analyze_postgres one ;; postgres2) analyze_postgres two ;; esac
   export BENCH_KEY="$key"
   export BENCH_TOKEN="$(node -e 'console.log(JSON.parse(process.argv[1]).token)' "$setup")"
   export BENCH_USER="$(node -e 'console.log(JSON.parse(process.argv[1]).userId)' "$setup")"
