@@ -17,6 +17,7 @@ import random
 import shutil
 import signal
 import sqlite3
+import subprocess
 import sys
 import tempfile
 import time
@@ -60,6 +61,18 @@ def migration_state(path):
         return "done" if done else "under way"
     finally:
         conn.close()
+
+
+def backtraces(binary, cores):
+    """The stacks of a crashed process read from its core dump, when the system left one and gdb is here."""
+    dumps = [os.path.join(cores, f) for f in os.listdir(cores) if f.startswith("core")]
+    if not dumps:
+        return "\n(no core dump left in %s)" % cores
+    if not shutil.which("gdb"):
+        return "\ncore dump kept: %s" % dumps[0]
+    done = subprocess.run(["gdb", "-batch", "-ex", "thread apply all bt 25", binary, dumps[0]],
+                          capture_output=True, text=True, timeout=300)
+    return "\ncore dump %s:\n%s" % (dumps[0], done.stdout[-12000:])
 
 
 class Campaign:
@@ -284,7 +297,9 @@ class Campaign:
         if loop == 0:
             self.typed = self.a.must(["create", "note"], "# typed\n").out.strip()
             self.typed_lines = 0
-        typing = self.a.start([self.typed], binary=self.typist)
+        cores = os.path.join(self.work, "cores")
+        os.makedirs(cores, exist_ok=True)
+        typing = self.a.start([self.typed], binary=self.typist, cores=cores)
         started = time.monotonic()
         time.sleep(self.delay(window))
         finished = typing.poll() is not None
@@ -292,7 +307,8 @@ class Campaign:
             os.kill(typing.pid, signal.SIGKILL)
         out, err = typing.communicate(timeout=60)
         if finished:
-            raise Fault("crash_typist ended by itself: %r" % Result(typing.returncode, out, err))
+            raise Fault("crash_typist ended by itself: %r%s" % (Result(typing.returncode, out, err),
+                                                                 backtraces(self.typist, cores)))
         saved = [int(line.split()[1]) for line in out.splitlines() if line.startswith("saved ")]
         acknowledged = max(saved + [self.typed_lines])
         integrity(self.a.database)
@@ -359,7 +375,7 @@ def main():
     if "save" in points and not args.typist:
         parser.error("the save point needs --typist")
     owned = args.work is None
-    args.work = args.work or tempfile.mkdtemp(prefix="penlet-crash-")
+    args.work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="penlet-crash-"))
     print("crash campaign: seed %d, %d loops per point, points %s" % (args.seed, args.loops, ",".join(points)),
           flush=True)
     campaign = Campaign(args)

@@ -4,6 +4,7 @@ Every process is started by this module and ended by its own id (SIGTERM, or SIG
 """
 import os
 import re
+import resource
 import signal
 import subprocess
 import threading
@@ -138,10 +139,14 @@ class Device:
             out, err = proc.communicate()
             return Result(proc.returncode, out, err, killed=True, seconds=time.monotonic() - started)
 
-    def start(self, args, binary=None):
-        """Starts a command (of penlet-cli or another binary) in the background; the caller waits for it."""
+    def start(self, args, binary=None, cores=None):
+        """Starts a command (of penlet-cli or another binary) in the background; the caller waits for it.
+        With `cores`, the process runs in that folder with core dumps allowed, so a crash can be read."""
+        def allow_cores():
+            resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
         return subprocess.Popen(self.argv(args, binary), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+                                stderr=subprocess.PIPE, text=True, cwd=cores,
+                                preexec_fn=allow_cores if cores else None)
 
     def sign_in(self, email):
         earlier = self.server.latest_code(email)

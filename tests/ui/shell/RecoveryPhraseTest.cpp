@@ -140,6 +140,42 @@ TEST_F(RecoveryPhraseTest, UntilThePhraseIsConfirmedEveryStartComesBackToIt)
     EXPECT_EQ(run->app->router().location().toString(), u"/journal"_s);
 }
 
+// A newcomer who presses "New note" the moment the frame appears after confirming gets the new
+// note's editor, not the welcome note nor nothing.
+TEST_F(RecoveryPhraseTest, NewNotePressedAsTheFrameAppearsOpensTheNewNote)
+{
+    auto run = start();
+    await(run->session->keyStore.clearMasterKey()); // one keyring serves the whole executable
+    createAccount(*run, u"eager@example.org"_s);
+    const QString phrase = heldPhrase(*run);
+    const QString welcomeId = run->app->router().location().queryValue(u"welcomeId"_s);
+    click(u"Reveal phrase"_s);
+    click(u"I've saved it offline"_s);
+    auto* field = waitFor<QPlainTextEdit>(u"Recovery phrase"_s);
+    ASSERT_NE(field, nullptr);
+    field->setPlainText(phrase);
+    click(u"Confirm"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->frame(); }, 10000));
+    // Pressed as soon as it can be: the moment the button has been laid out on screen.
+    QAbstractButton* newNote = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* b : run->list()->findChildren<QAbstractButton*>())
+                if (b->accessibleName() == u"New note" && b->isVisible() && !b->rect().isEmpty())
+                    newNote = b;
+            return newNote != nullptr;
+        },
+        10000));
+    QTest::mouseClick(newNote, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& entry = run->panel()->pipeline().entry();
+            return run->panel()->editor() != nullptr && entry && entry->id != welcomeId;
+        },
+        10000));
+    EXPECT_EQ(run->app->router().location().queryValue(u"id"_s), run->panel()->pipeline().entry()->id);
+}
+
 TEST_F(RecoveryPhraseTest, SettingsShowsThePhraseAgainBehindThePassphrase)
 {
     auto run = start();
