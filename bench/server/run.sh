@@ -6,7 +6,8 @@
 #   postgres   one server on PostgreSQL (a private cluster, tests/server/support/pg-cluster)
 #   postgres2  two servers on that database: selects spread over both, updates through both, and the
 #              realtime subscribers on the server that did not take the update
-# Usage: bench/server/run.sh [path/to/penlet-server]   (BENCH_STORES="sqlite postgres postgres2")
+# Usage: bench/server/run.sh [path/to/penlet-server]   (BENCH_STORES="sqlite postgres postgres2",
+#        BENCH_DATABASE_POOL=N: PostgreSQL connections per server, default the server's own)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 server="${1:-$root/build/release/server/penlet-server}"
@@ -54,23 +55,35 @@ postgres_url() {
   echo "postgresql:///$db?host=$socket&user=penlet"
 }
 
+# The rows were loaded a moment ago; autovacuum would gather their statistics within a minute. Until
+# then the planner takes the table for nearly empty and sorts the user's rows for every page instead
+# of reading the (user_id, updated_at) index in order.
+analyze_postgres() {
+  psql -q -h "$(cat "$pg_state/socket")" -U penlet -d "bench_$1" -c "ANALYZE" >/dev/null
+}
+
+pool=()
+[ -n "${BENCH_DATABASE_POOL:-}" ] && pool=(--database-pool "$BENCH_DATABASE_POOL")
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL pool per server: ${BENCH_DATABASE_POOL:-default (8)}"
+
 for store in $stores; do
   data="$work/data-$store"
   mkdir -p "$data"
   url_b=""
   case $store in
   sqlite) start_server a "$data" ;;
-  postgres) start_server a "$data" --database "$(postgres_url one)" ;;
+  postgres) start_server a "$data" --database "$(postgres_url one)" "${pool[@]}" ;;
   postgres2)
     db="$(postgres_url two)"
-    start_server a "$data" --database "$db"
+    start_server a "$data" --database "$db" "${pool[@]}"
     mkdir -p "$data-b"
-    start_server b "$data-b" --database "$db"
+    start_server b "$data-b" --database "$db" "${pool[@]}"
     ;;
   *) echo "unknown store $store" >&2; exit 2 ;;
   esac
 
   setup="$(node "$work/node/setup.mjs" "$url_a" "$key" "$data" 1000 8)"
+  case $store in postgres) analyze_postgres one ;; postgres2) analyze_postgres two ;; esac
   export BENCH_KEY="$key"
   export BENCH_TOKEN="$(node -e 'console.log(JSON.parse(process.argv[1]).token)' "$setup")"
   export BENCH_USER="$(node -e 'console.log(JSON.parse(process.argv[1]).userId)' "$setup")"
@@ -86,13 +99,16 @@ for store in $stores; do
     rt_url="$url_a"
   else
     echo "selects: one page of 50 entries, 32 connections to each server, $duration (add the two rates)"
+    # (by its process id: job %1 would be the first server, and waiting for it never ends)
     wrk -t1 -c32 -d"$duration" -s "$root/bench/server/select.lua" "$url_a" | grep RESULT | sed 's/^/server a: /' &
+    other=$!
     wrk -t1 -c32 -d"$duration" -s "$root/bench/server/select.lua" "$url_b" | grep RESULT | sed 's/^/server b: /'
-    wait %1 2>/dev/null || true
+    wait "$other" || true
     echo "version-checked updates: 4 connections to each server, one entry each, $duration"
     wrk -t4 -c4 -d"$duration" -s "$root/bench/server/update.lua" "$url_a" | grep RESULT | sed 's/^/server a: /' &
+    other=$!
     BENCH_UPDATE_OFFSET=4 wrk -t4 -c4 -d"$duration" -s "$root/bench/server/update.lua" "$url_b" | grep RESULT | sed 's/^/server b: /'
-    wait %1 2>/dev/null || true
+    wait "$other" || true
     rt_url="$url_b"
   fi
   echo "realtime delivery after the update's response (subscribers on ${rt_url##*:}, updates through ${url_a##*:})"

@@ -105,6 +105,7 @@ const std::vector<Option>& options()
              c.database = v;
              return !v.empty();
          }},
+        {"--database-pool", "PENLET_SERVER_DATABASE_POOL", true, intSetter(&Config::databasePoolSize, 1, 256)},
         {"--publishable-key", "PENLET_SERVER_PUBLISHABLE_KEY", true,
          [](Config& c, const std::string& v) {
              c.publishableKey = v;
@@ -246,6 +247,8 @@ Options (each also read from the environment variable shown):
   --database URL             keep the data in this PostgreSQL database, e.g.
                              postgresql://penlet@db.example/penlet (PENLET_SERVER_DATABASE; default:
                              the SQLite file DIR/penlet-server.db)
+  --database-pool N          PostgreSQL connections serving requests side by side, each on its own
+                             worker thread (PENLET_SERVER_DATABASE_POOL, default 8)
   --publishable-key KEY      the client key to accept (PENLET_SERVER_PUBLISHABLE_KEY; default: one
                              is generated on first start and kept in DIR/publishable_key)
   --site-url URL             the web site named in sign-in mails (PENLET_SERVER_SITE_URL)

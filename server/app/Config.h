@@ -14,6 +14,8 @@ struct Config
     std::string dataDir = "./penlet-server-data";
     // Empty: the embedded SQLite file in the data folder. "postgresql://…": that PostgreSQL database.
     std::string database;
+    // Connections to PostgreSQL that serve REST requests side by side, each on its own worker thread.
+    int databasePoolSize = 8;
     std::string publishableKey; // empty: generated on first start and kept in the data folder
     // The web site named in sign-in mails; none by default, and then the mail carries no link.
     std::string siteUrl;

@@ -20,6 +20,7 @@
 #include "realtime/PostgresPeerLink.h"
 #include "rest/RestHandler.h"
 #include "storage/Database.h"
+#include "storage/QueryWorkers.h"
 #include "storage/Schema.h"
 #include "util/Log.h"
 
@@ -107,7 +108,13 @@ int run(const Config& config)
     auth::AuthHandler authHandler(
         config, secrets, store, identity, *mailer, mailPool,
         [&hub](const std::string& userId) { hub.sessionsEnded(userId); }, sharedBuckets.get());
-    rest::RestHandler restHandler(db, identity, hub);
+    // On PostgreSQL, REST requests run side by side on pooled connections; the embedded file is
+    // fastest queried right on the I/O thread.
+    std::unique_ptr<QueryWorkers> workers =
+        shared ? std::make_unique<QueryWorkers>(static_cast<std::size_t>(config.databasePoolSize),
+                                                [&config] { return openDatabase(config.database); })
+               : nullptr;
+    rest::RestHandler restHandler(db, identity, hub, workers.get());
     Router router(identity, authHandler, restHandler, config.dev);
     {
         boost::asio::io_context io(1);
@@ -129,6 +136,8 @@ int run(const Config& config)
         log::info("publishable key: " + secrets.publishableKey);
         log::info("listening on http://" + config.listenHost + ":" + std::to_string(port));
         io.run();
+        if (workers)
+            workers->join();
         hub.setPeerLink(nullptr);
     }
     mailPool.join();

@@ -51,7 +51,9 @@ std::optional<std::string> Identity::bearerToken(const Request& request)
     return token;
 }
 
-TokenCheck Identity::checkToken(const std::string& token) const
+TokenCheck Identity::checkToken(const std::string& token) const { return checkToken(token, m_store); }
+
+TokenCheck Identity::checkToken(const std::string& token, AuthStore& store) const
 {
     TokenCheck check;
     if (isPublishableKey(token)) {
@@ -80,7 +82,7 @@ TokenCheck Identity::checkToken(const std::string& token) const
     check.caller.sessionId = str("session_id");
     check.caller.email = str("email");
     check.caller.expiresAt = static_cast<std::int64_t>(c["exp"].get<double>());
-    if (!m_store.sessionExists(check.caller.sessionId)) {
+    if (!store.sessionExists(check.caller.sessionId)) {
         check.sessionMissing = true;
         return check;
     }

@@ -37,6 +37,8 @@ public:
     std::optional<Response> checkApiKey(const Request& request, const QueryParams& params) const;
     static std::optional<std::string> bearerToken(const Request& request);
     TokenCheck checkToken(const std::string& token) const;
+    // The same, with the live-session lookup on the given store (a worker's own connection).
+    TokenCheck checkToken(const std::string& token, AuthStore& store) const;
 
 private:
     const Secrets& m_secrets;

@@ -54,7 +54,9 @@ boost::asio::awaitable<Response> Router::route(const Request& request, const Cli
     }
     if (isAuth)
         co_return co_await m_auth.handle(request, *target, client);
-    co_return m_rest.handle(request, *target);
+    auto answered = m_rest.handle(request, *target);
+    Response response = co_await std::move(answered);
+    co_return response;
 }
 
 } // namespace penlet::server

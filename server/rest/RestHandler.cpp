@@ -1,5 +1,6 @@
 #include "rest/RestHandler.h"
 
+#include "auth/AuthStore.h"
 #include "rest/RestErrors.h"
 #include "rest/RestQuery.h"
 #include "rest/RowShape.h"
@@ -10,6 +11,9 @@
 #include "util/Log.h"
 #include "util/Text.h"
 #include "util/Time.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
 #include <set>
@@ -84,9 +88,9 @@ json parseBody(const Request& request)
 class Operation {
 public:
     Operation(Database& db, const Table& table, const std::string& userId, const Request& request, const RestQuery& query,
-              realtime::Hub& hub)
+              const CommitAndPublish& commit)
         : m_db(db), m_sql(db.dialect(), table), m_table(table), m_userId(userId), m_request(request), m_query(query),
-          m_hub(hub), m_prefs(parsePrefer(request)), m_object(wantsObject(request))
+          m_commit(commit), m_prefs(parsePrefer(request)), m_object(wantsObject(request))
     {
     }
 
@@ -107,7 +111,7 @@ private:
     const std::string& m_userId;
     const Request& m_request;
     const RestQuery& m_query;
-    realtime::Hub& m_hub;
+    const CommitAndPublish& m_commit;
     Preferences m_prefs;
     bool m_object;
 };
@@ -216,7 +220,8 @@ Response Operation::insert()
             for (const auto& name : conflictKey->columns)
                 hasNull = hasNull || std::holds_alternative<std::nullptr_t>(values[m_table.indexOf(m_table.column(name))]);
             auto existing = hasNull ? std::vector<StoredRow>()
-                                    : fetchRows(m_db, m_table, m_sql.selectMatching(conflictKey->columns, values));
+                                    : fetchRows(m_db, m_table,
+                                                m_sql.lockedForWrite(m_sql.selectMatching(conflictKey->columns, values)));
             if (!existing.empty()) {
                 const StoredRow& old = existing.front();
                 // The conflicting row belongs to someone else: never merge into it, never reveal it.
@@ -252,8 +257,7 @@ Response Operation::insert()
     const bool representation = m_prefs.returnMode == "representation";
     if (representation)
         checkSingular(rows.size());
-    tx.commit();
-    m_hub.publish(changes);
+    m_commit(tx, std::move(changes));
 
     const auto status = (!upsert || inserted > 0) ? http::status::created : http::status::ok;
     Response r = representation ? rowsResponse(status, rows, "*/*") : makeResponse(m_request, status);
@@ -287,7 +291,8 @@ Response Operation::update()
 
     Transaction tx(m_db);
     const auto oldRows =
-        keys.empty() ? std::vector<StoredRow>() : fetchRows(m_db, m_table, m_sql.selectOwned(m_userId, m_query, true));
+        keys.empty() ? std::vector<StoredRow>()
+                     : fetchRows(m_db, m_table, m_sql.lockedForWrite(m_sql.selectOwned(m_userId, m_query, true)));
     std::vector<StoredRow> rows;
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
@@ -304,8 +309,7 @@ Response Operation::update()
     const bool representation = m_prefs.returnMode == "representation";
     if (representation)
         checkSingular(rows.size());
-    tx.commit();
-    m_hub.publish(changes);
+    m_commit(tx, std::move(changes));
     if (!representation)
         return makeResponse(m_request, http::status::no_content);
     const std::string range = rows.empty() ? "*/*" : "0-" + std::to_string(rows.size() - 1) + "/*";
@@ -315,7 +319,7 @@ Response Operation::update()
 Response Operation::remove()
 {
     Transaction tx(m_db);
-    const auto rows = fetchRows(m_db, m_table, m_sql.selectOwned(m_userId, m_query, true));
+    const auto rows = fetchRows(m_db, m_table, m_sql.lockedForWrite(m_sql.selectOwned(m_userId, m_query, true)));
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
     for (const auto& row : rows) {
@@ -325,12 +329,17 @@ Response Operation::remove()
     const bool representation = m_prefs.returnMode == "representation";
     if (representation)
         checkSingular(rows.size());
-    tx.commit();
-    m_hub.publish(changes);
+    m_commit(tx, std::move(changes));
     if (!representation)
         return makeResponse(m_request, http::status::no_content);
     const std::string range = rows.empty() ? "*/*" : "0-" + std::to_string(rows.size() - 1) + "/*";
     return rowsResponse(http::status::ok, rows, range);
+}
+
+Response databaseError(const Request& request, const StorageError& e)
+{
+    log::error(std::string("database error: ") + e.what());
+    return restErrorResponse(request, RestError(503, "PGRST000", "Database error"));
 }
 
 void addPreferenceApplied(Response& r, const Preferences& p)
@@ -344,12 +353,40 @@ void addPreferenceApplied(Response& r, const Preferences& p)
 
 } // namespace
 
-RestHandler::RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub)
-    : m_db(db), m_identity(identity), m_hub(hub)
+RestHandler::RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub, QueryWorkers* workers)
+    : m_db(db), m_identity(identity), m_hub(hub), m_workers(workers)
 {
 }
 
-Response RestHandler::handle(const Request& request, const Target& target)
+boost::asio::awaitable<Response> RestHandler::handle(const Request& request, const Target& target)
+{
+    if (!m_workers) {
+        const CommitAndPublish here = [this](Transaction& tx, std::vector<realtime::Change> changes) {
+            tx.commit();
+            m_hub.publish(changes);
+        };
+        co_return answer(m_db, request, target, here);
+    }
+    // The hub lives on the I/O thread: a worker queues its changes there, in commit order.
+    auto io = co_await boost::asio::this_coro::executor;
+    const CommitAndPublish queued = [this, io](Transaction& tx, std::vector<realtime::Change> changes) {
+        std::lock_guard order(m_commitOrder);
+        tx.commit();
+        if (!changes.empty())
+            boost::asio::post(io, [this, changes = std::move(changes)] { m_hub.publish(changes); });
+    };
+    Response response;
+    try {
+        auto answered = m_workers->run([&](Database& db) { return answer(db, request, target, queued); });
+        response = co_await std::move(answered);
+    } catch (const StorageError& e) {
+        // No pooled connection could be opened: the same answer as a failure inside the request.
+        response = databaseError(request, e);
+    }
+    co_return response;
+}
+
+Response RestHandler::answer(Database& db, const Request& request, const Target& target, const CommitAndPublish& commit)
 {
     constexpr std::string_view prefix = "/rest/v1/";
     const std::string name = target.path.substr(std::min(target.path.size(), prefix.size()));
@@ -365,7 +402,8 @@ Response RestHandler::handle(const Request& request, const Target& target)
                             "Only the following schemas are exposed: public");
 
         const auto token = auth::Identity::bearerToken(request);
-        const auto check = token ? m_identity.checkToken(*token) : auth::TokenCheck{};
+        auth::AuthStore store(db);
+        const auto check = token ? m_identity.checkToken(*token, store) : auth::TokenCheck{};
         if (check.outcome == auth::TokenOutcome::Invalid) {
             if (check.sessionMissing)
                 throw RestError(401, "PGRST303", "JWT session has ended");
@@ -384,7 +422,7 @@ Response RestHandler::handle(const Request& request, const Target& target)
             throw RestError(401, "42501", "permission denied for table " + table->name);
 
         const RestQuery query = parseQuery(*table, target.params);
-        Operation op(m_db, *table, check.caller.userId, request, query, m_hub);
+        Operation op(db, *table, check.caller.userId, request, query, commit);
         Response r;
         switch (request.method()) {
         case http::verb::get:
@@ -400,8 +438,7 @@ Response RestHandler::handle(const Request& request, const Target& target)
     } catch (const RestError& e) {
         return restErrorResponse(request, e);
     } catch (const StorageError& e) {
-        log::error(std::string("database error: ") + e.what());
-        return restErrorResponse(request, RestError(503, "PGRST000", "Database error"));
+        return databaseError(request, e);
     }
 }
 

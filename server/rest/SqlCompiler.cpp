@@ -100,6 +100,13 @@ CompiledSql SqlCompiler::update(const std::vector<SqlValue>& old, const std::vec
     return c;
 }
 
+CompiledSql SqlCompiler::lockedForWrite(CompiledSql select) const
+{
+    if (m_dialect == Dialect::Postgres)
+        select.sql += " FOR UPDATE";
+    return select;
+}
+
 CompiledSql SqlCompiler::remove(const std::vector<SqlValue>& row) const
 {
     CompiledSql c;

@@ -32,6 +32,11 @@ public:
     CompiledSql update(const std::vector<SqlValue>& old, const std::vector<SqlValue>& row,
                        const std::vector<bool>& mask) const;
     CompiledSql remove(const std::vector<SqlValue>& row) const;
+    // The same selection, its rows locked until the transaction ends. Two writers that both read a
+    // row's old version must not both go on to change it (a version-checked update would be lost):
+    // on PostgreSQL the second waits and then sees the row anew, or not at all when it no longer
+    // matches. SQLite's write transaction already holds the whole file.
+    CompiledSql lockedForWrite(CompiledSql select) const;
 
 private:
     std::string whereOwned(const std::string& ownerId, const RestQuery& query, std::vector<SqlValue>& binds) const;

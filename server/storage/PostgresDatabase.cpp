@@ -1,6 +1,7 @@
 #include "storage/PostgresDatabase.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cctype>
 #include <charconv>
@@ -146,6 +147,14 @@ private:
     int m_row = -1;
 };
 
+// An idle connection that is not listening has nothing to read unless the server is ending it: its
+// goodbye message comes first, the end of the stream a moment later.
+bool hasInputWhileIdle(PGconn* conn)
+{
+    pollfd watch{PQsocket(conn), POLLIN, 0};
+    return ::poll(&watch, 1, 0) != 0;
+}
+
 } // namespace
 
 std::string postgresPlaceholders(const std::string& sql)
@@ -197,10 +206,15 @@ void PostgresDatabase::drop()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
+    m_prepared.clear(); // they lived in the connection's session
 }
 
 pg_conn* PostgresDatabase::connection()
 {
+    // A backend the server ended while this connection sat idle (a restart, pg_terminate_backend)
+    // has said so on the socket: replace the connection before a statement is sent down it and lost.
+    if (m_conn && !m_inTransaction && PQstatus(m_conn) == CONNECTION_OK && hasInputWhileIdle(m_conn))
+        drop();
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
         return m_conn;
     if (m_inTransaction)
@@ -216,6 +230,31 @@ pg_conn* PostgresDatabase::connection()
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     return m_conn;
+}
+
+const std::string* PostgresDatabase::preparedName(pg_conn* conn, const std::string& sql, const std::vector<Oid>& types)
+{
+    std::string key = sql;
+    key += '\0';
+    for (const Oid type : types)
+        key += type == byteaOid ? 'b' : '-';
+    if (const auto it = m_prepared.find(key); it != m_prepared.end())
+        return &it->second;
+    // The server builds its SQL from a fixed set of shapes; past this many, something varies that
+    // should not, and the rest simply go unprepared.
+    if (m_prepared.size() >= maxPrepared)
+        return nullptr;
+    std::string name = "penlet_" + std::to_string(m_prepared.size());
+    Result prepared(PQprepare(conn, name.c_str(), postgresPlaceholders(sql).c_str(), static_cast<int>(types.size()),
+                              types.data()));
+    if (PQresultStatus(prepared.res) != PGRES_COMMAND_OK) {
+        const bool lost = PQstatus(conn) != CONNECTION_OK;
+        auto error = resultError(prepared.res, lost);
+        if (lost)
+            drop();
+        throw error;
+    }
+    return &m_prepared.emplace(std::move(key), std::move(name)).first->second;
 }
 
 std::shared_ptr<PostgresDatabase::Result> PostgresDatabase::run(const std::string& sql,
@@ -242,9 +281,12 @@ std::shared_ptr<PostgresDatabase::Result> PostgresDatabase::run(const std::strin
         values[i] = texts[i].data();
         lengths[i] = static_cast<int>(texts[i].size());
     }
-    auto result = std::make_shared<Result>(PQexecParams(conn, postgresPlaceholders(sql).c_str(),
-                                                        static_cast<int>(params.size()), types.data(), values.data(),
-                                                        lengths.data(), formats.data(), 0));
+    const int count = static_cast<int>(params.size());
+    const std::string* name = preparedName(conn, sql, types);
+    auto result = std::make_shared<Result>(
+        name ? PQexecPrepared(conn, name->c_str(), count, values.data(), lengths.data(), formats.data(), 0)
+             : PQexecParams(conn, postgresPlaceholders(sql).c_str(), count, types.data(), values.data(),
+                            lengths.data(), formats.data(), 0));
     const auto status = PQresultStatus(result->res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const bool lost = PQstatus(conn) != CONNECTION_OK;

@@ -1,6 +1,8 @@
 #pragma once
 #include "storage/Database.h"
 
+#include <unordered_map>
+
 struct pg_conn;
 
 namespace penlet::server {
@@ -9,6 +11,7 @@ namespace penlet::server {
 // Parameters travel as untyped text (bytea as binary), so PostgreSQL takes each one's type from the
 // column it meets; text columns come back exactly as stored. A lost connection is reopened on the
 // next statement outside a transaction; until it succeeds every statement fails as Unavailable.
+// Each SQL text is parsed and planned once per connection (a named prepared statement).
 class PostgresDatabase final : public Database {
 public:
     explicit PostgresDatabase(std::string url);
@@ -29,11 +32,17 @@ public:
 private:
     pg_conn* connection();
     void drop();
+    // The prepared statement for this text and parameter types, prepared now if new; null when
+    // too many are prepared already.
+    const std::string* preparedName(pg_conn* conn, const std::string& sql, const std::vector<unsigned>& types);
+
+    static constexpr std::size_t maxPrepared = 512;
 
     std::string m_url;
     pg_conn* m_conn = nullptr;
     std::int64_t m_changes = 0;
     bool m_inTransaction = false;
+    std::unordered_map<std::string, std::string> m_prepared; // text and parameter types -> name
 };
 
 // "?" and "?N" outside quotes become "$N"; a bare "?" takes the next number.
