@@ -77,6 +77,18 @@ protected:
         ASSERT_NE(waitFor<RecoveryScreen>(u"Recovery phrase"_s, 60000), nullptr);
     }
 
+    // Reveals the phrase, types it back and confirms; ends when the frame is shown.
+    void confirmPhrase(AppStart& run, const QString& phrase)
+    {
+        click(u"Reveal phrase"_s);
+        click(u"I've saved it offline"_s);
+        auto* field = waitFor<QPlainTextEdit>(u"Recovery phrase"_s);
+        ASSERT_NE(field, nullptr);
+        field->setPlainText(phrase);
+        click(u"Confirm"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.app->router().currentScreen() == &run.frame(); }, 10000));
+    }
+
     bool onRecoveryScreen(AppStart& run)
     {
         return run.app->router().location().path == shell::routes::recovery &&
@@ -125,14 +137,8 @@ TEST_F(RecoveryPhraseTest, UntilThePhraseIsConfirmedEveryStartComesBackToIt)
     {
         auto run = start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return onRecoveryScreen(*run); }, 20000));
-        click(u"Reveal phrase"_s);
-        click(u"I've saved it offline"_s);
-        auto* field = waitFor<QPlainTextEdit>(u"Recovery phrase"_s);
-        ASSERT_NE(field, nullptr);
-        field->setPlainText(phrase);
-        click(u"Confirm"_s);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->frame(); }, 10000));
+        confirmPhrase(*run, phrase);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(run->app->router().location().toString(), u"/notes?id="_s + welcomeId);
     }
     auto run = start();
@@ -149,13 +155,8 @@ TEST_F(RecoveryPhraseTest, NewNotePressedAsTheFrameAppearsOpensTheNewNote)
     createAccount(*run, u"eager@example.org"_s);
     const QString phrase = heldPhrase(*run);
     const QString welcomeId = run->app->router().location().queryValue(u"welcomeId"_s);
-    click(u"Reveal phrase"_s);
-    click(u"I've saved it offline"_s);
-    auto* field = waitFor<QPlainTextEdit>(u"Recovery phrase"_s);
-    ASSERT_NE(field, nullptr);
-    field->setPlainText(phrase);
-    click(u"Confirm"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run->app->router().currentScreen() == &run->frame(); }, 10000));
+    confirmPhrase(*run, phrase);
+    ASSERT_FALSE(HasFatalFailure());
     // Pressed as soon as it can be: the moment the button has been laid out on screen.
     QAbstractButton* newNote = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
