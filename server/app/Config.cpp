@@ -105,7 +105,8 @@ const std::vector<Option>& options()
              c.database = v;
              return !v.empty();
          }},
-        {"--database-pool", "PENLET_SERVER_DATABASE_POOL", true, intSetter(&Config::databasePoolSize, 1, 256)},
+        {"--database-pool", "PENLET_SERVER_DATABASE_POOL", true,
+         intSetter(&Config::databasePoolSize, 1, 256)},
         {"--publishable-key", "PENLET_SERVER_PUBLISHABLE_KEY", true,
          [](Config& c, const std::string& v) {
              c.publishableKey = v;

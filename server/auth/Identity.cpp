@@ -7,10 +7,7 @@
 
 namespace penlet::server::auth {
 
-Identity::Identity(const Secrets& secrets, AuthStore& store)
-    : m_secrets(secrets), m_store(store)
-{
-}
+Identity::Identity(const Secrets& secrets, AuthStore& store) : m_secrets(secrets), m_store(store) {}
 
 bool Identity::isPublishableKey(std::string_view key) const
 {
@@ -51,7 +48,10 @@ std::optional<std::string> Identity::bearerToken(const Request& request)
     return token;
 }
 
-TokenCheck Identity::checkToken(const std::string& token) const { return checkToken(token, m_store); }
+TokenCheck Identity::checkToken(const std::string& token) const
+{
+    return checkToken(token, m_store);
+}
 
 TokenCheck Identity::checkToken(const std::string& token, AuthStore& store) const
 {

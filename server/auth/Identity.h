@@ -10,7 +10,8 @@
 namespace penlet::server::auth {
 class AuthStore;
 
-struct Caller {
+struct Caller
+{
     std::string userId;
     std::string sessionId;
     std::string email;
@@ -19,7 +20,8 @@ struct Caller {
 
 enum class TokenOutcome { Anonymous, User, Invalid };
 
-struct TokenCheck {
+struct TokenCheck
+{
     TokenOutcome outcome = TokenOutcome::Anonymous;
     Caller caller;
     jwt::Verified verified;
@@ -28,7 +30,8 @@ struct TokenCheck {
 
 // Who is calling: the publishable key (anonymous) or a user's access token, checked against the
 // signing secret, its claims and the live session (a signed-out session's tokens stop working).
-class Identity {
+class Identity
+{
 public:
     Identity(const Secrets& secrets, AuthStore& store);
 

@@ -24,7 +24,8 @@ namespace {
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-struct Preferences {
+struct Preferences
+{
     std::string returnMode = "minimal";
     std::string resolution;
     bool countExact = false;
@@ -34,13 +35,15 @@ struct Preferences {
 Preferences parsePrefer(const Request& request)
 {
     Preferences p;
-    for (auto it = request.find("Prefer"); it != request.end() && text::iequals(it->name_string(), "Prefer"); ++it) {
+    for (auto it = request.find("Prefer"); it != request.end() && text::iequals(it->name_string(), "Prefer");
+         ++it) {
         std::string_view all = it->value();
         while (!all.empty()) {
             const auto comma = all.find(',');
             const std::string item(text::trim(all.substr(0, comma)));
             all = comma == std::string_view::npos ? std::string_view() : all.substr(comma + 1);
-            if (item == "return=representation" || item == "return=minimal" || item == "return=headers-only") {
+            if (item == "return=representation" || item == "return=minimal" ||
+                item == "return=headers-only") {
                 p.returnMode = item.substr(7);
                 p.applied.push_back(item);
             } else if (item == "resolution=merge-duplicates" || item == "resolution=ignore-duplicates") {
@@ -58,7 +61,8 @@ Preferences parsePrefer(const Request& request)
 bool wantsObject(const Request& request)
 {
     const auto it = request.find(http::field::accept);
-    return it != request.end() && it->value().find("application/vnd.pgrst.object+json") != std::string_view::npos;
+    return it != request.end() &&
+           it->value().find("application/vnd.pgrst.object+json") != std::string_view::npos;
 }
 
 StoredRow readRow(Database& db, const SqlCompiler& sql, const Table& table, const std::vector<SqlValue>& row)
@@ -73,8 +77,9 @@ void checkNotNull(const Table& table, const std::vector<SqlValue>& values, const
 {
     for (std::size_t i = 0; i < table.columns.size(); ++i)
         if (relevant[i] && table.columns[i].notNull && std::holds_alternative<std::nullptr_t>(values[i]))
-            throw RestError(400, "23502", "null value in column \"" + table.columns[i].name + "\" of relation \""
-                                              + table.name + "\" violates not-null constraint");
+            throw RestError(400, "23502",
+                            "null value in column \"" + table.columns[i].name + "\" of relation \"" +
+                                table.name + "\" violates not-null constraint");
 }
 
 json parseBody(const Request& request)
@@ -85,12 +90,13 @@ json parseBody(const Request& request)
     return std::move(*body);
 }
 
-class Operation {
+class Operation
+{
 public:
-    Operation(Database& db, const Table& table, const std::string& userId, const Request& request, const RestQuery& query,
-              const CommitAndPublish& commit)
-        : m_db(db), m_sql(db.dialect(), table), m_table(table), m_userId(userId), m_request(request), m_query(query),
-          m_commit(commit), m_prefs(parsePrefer(request)), m_object(wantsObject(request))
+    Operation(Database& db, const Table& table, const std::string& userId, const Request& request,
+              const RestQuery& query, const CommitAndPublish& commit)
+        : m_db(db), m_sql(db.dialect(), table), m_table(table), m_userId(userId), m_request(request),
+          m_query(query), m_commit(commit), m_prefs(parsePrefer(request)), m_object(wantsObject(request))
     {
     }
 
@@ -123,7 +129,8 @@ void Operation::checkSingular(std::size_t count) const
                         "The result contains " + std::to_string(count) + " rows");
 }
 
-Response Operation::rowsResponse(http::status status, const std::vector<StoredRow>& rows, const std::string& range)
+Response Operation::rowsResponse(http::status status, const std::vector<StoredRow>& rows,
+                                 const std::string& range)
 {
     const std::string body = rowsBody(m_table, rows, m_query.select, m_object);
     Response r = jsonResponse(m_request, status, body);
@@ -137,8 +144,9 @@ Response Operation::read()
 {
     const auto rows = fetchRows(m_db, m_table, m_sql.selectOwned(m_userId, m_query, true));
     checkSingular(rows.size());
-    const std::string total = m_prefs.countExact ? std::to_string(fetchCount(m_db, m_sql.countOwned(m_userId, m_query)))
-                                                 : std::string("*");
+    const std::string total = m_prefs.countExact
+                                  ? std::to_string(fetchCount(m_db, m_sql.countOwned(m_userId, m_query)))
+                                  : std::string("*");
     const std::string range = contentRange(m_query.offset.value_or(0), rows.size(), total);
     Response r = rowsResponse(http::status::ok, rows, range);
     if (m_request.method() == http::verb::head)
@@ -192,10 +200,12 @@ Response Operation::insert()
     const bool upsert = !m_prefs.resolution.empty();
     const UniqueKey* conflictKey = nullptr;
     if (upsert) {
-        conflictKey = m_query.onConflict ? m_table.keyWithColumns(*m_query.onConflict) : &m_table.keys.front();
+        conflictKey =
+            m_query.onConflict ? m_table.keyWithColumns(*m_query.onConflict) : &m_table.keys.front();
         if (!conflictKey)
-            throw RestError(400, "42P10",
-                            "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+            throw RestError(
+                400, "42P10",
+                "there is no unique or exclusion constraint matching the ON CONFLICT specification");
     }
 
     Transaction tx(m_db);
@@ -208,7 +218,8 @@ Response Operation::insert()
         for (std::size_t i = 0; i < m_table.columns.size(); ++i) {
             const auto& column = m_table.columns[i];
             const auto it = object.find(column.name);
-            values[i] = (mask[i] && it != object.end()) ? fromJson(column, *it) : defaultValue(column, m_userId);
+            values[i] =
+                (mask[i] && it != object.end()) ? fromJson(column, *it) : defaultValue(column, m_userId);
         }
         const auto* owner = std::get_if<std::string>(&values[ownerIndex()]);
         if (!owner || *owner != m_userId)
@@ -218,10 +229,12 @@ Response Operation::insert()
         if (upsert) {
             bool hasNull = false;
             for (const auto& name : conflictKey->columns)
-                hasNull = hasNull || std::holds_alternative<std::nullptr_t>(values[m_table.indexOf(m_table.column(name))]);
-            auto existing = hasNull ? std::vector<StoredRow>()
-                                    : fetchRows(m_db, m_table,
-                                                m_sql.lockedForWrite(m_sql.selectMatching(conflictKey->columns, values)));
+                hasNull = hasNull || std::holds_alternative<std::nullptr_t>(
+                                         values[m_table.indexOf(m_table.column(name))]);
+            auto existing =
+                hasNull ? std::vector<StoredRow>()
+                        : fetchRows(m_db, m_table,
+                                    m_sql.lockedForWrite(m_sql.selectMatching(conflictKey->columns, values)));
             if (!existing.empty()) {
                 const StoredRow& old = existing.front();
                 // The conflicting row belongs to someone else: never merge into it, never reveal it.
@@ -250,8 +263,12 @@ Response Operation::insert()
     const auto now = time::nowMillis();
     for (std::size_t i = 0; i < touched.size(); ++i) {
         rows.push_back(readRow(m_db, m_sql, m_table, touched[i]));
-        realtime::Change c{&m_table, before[i] ? realtime::ChangeType::Update : realtime::ChangeType::Insert, m_userId,
-                           fullRecord(m_table, rows.back()), before[i] ? fullRecord(m_table, *before[i]) : ojson(), now};
+        realtime::Change c{&m_table,
+                           before[i] ? realtime::ChangeType::Update : realtime::ChangeType::Insert,
+                           m_userId,
+                           fullRecord(m_table, rows.back()),
+                           before[i] ? fullRecord(m_table, *before[i]) : ojson(),
+                           now};
         changes.push_back(std::move(c));
     }
     const bool representation = m_prefs.returnMode == "representation";
@@ -291,8 +308,9 @@ Response Operation::update()
 
     Transaction tx(m_db);
     const auto oldRows =
-        keys.empty() ? std::vector<StoredRow>()
-                     : fetchRows(m_db, m_table, m_sql.lockedForWrite(m_sql.selectOwned(m_userId, m_query, true)));
+        keys.empty()
+            ? std::vector<StoredRow>()
+            : fetchRows(m_db, m_table, m_sql.lockedForWrite(m_sql.selectOwned(m_userId, m_query, true)));
     std::vector<StoredRow> rows;
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
@@ -319,12 +337,14 @@ Response Operation::update()
 Response Operation::remove()
 {
     Transaction tx(m_db);
-    const auto rows = fetchRows(m_db, m_table, m_sql.lockedForWrite(m_sql.selectOwned(m_userId, m_query, true)));
+    const auto rows =
+        fetchRows(m_db, m_table, m_sql.lockedForWrite(m_sql.selectOwned(m_userId, m_query, true)));
     std::vector<realtime::Change> changes;
     const auto now = time::nowMillis();
     for (const auto& row : rows) {
         executeWrite(m_db, m_table, m_sql.remove(row.values), row.values);
-        changes.push_back({&m_table, realtime::ChangeType::Delete, m_userId, ojson(), fullRecord(m_table, row), now});
+        changes.push_back(
+            {&m_table, realtime::ChangeType::Delete, m_userId, ojson(), fullRecord(m_table, row), now});
     }
     const bool representation = m_prefs.returnMode == "representation";
     if (representation)
@@ -353,7 +373,8 @@ void addPreferenceApplied(Response& r, const Preferences& p)
 
 } // namespace
 
-RestHandler::RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub, QueryWorkers* workers)
+RestHandler::RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub,
+                         QueryWorkers* workers)
     : m_db(db), m_identity(identity), m_hub(hub), m_workers(workers)
 {
 }
@@ -386,14 +407,16 @@ boost::asio::awaitable<Response> RestHandler::handle(const Request& request, con
     co_return response;
 }
 
-Response RestHandler::answer(Database& db, const Request& request, const Target& target, const CommitAndPublish& commit)
+Response RestHandler::answer(Database& db, const Request& request, const Target& target,
+                             const CommitAndPublish& commit)
 {
     constexpr std::string_view prefix = "/rest/v1/";
     const std::string name = target.path.substr(std::min(target.path.size(), prefix.size()));
     try {
         const Table* table = findTable(name);
         if (!table)
-            throw RestError(404, "PGRST205", "Could not find the table 'public." + name + "' in the schema cache");
+            throw RestError(404, "PGRST205",
+                            "Could not find the table 'public." + name + "' in the schema cache");
 
         const bool reading = request.method() == http::verb::get || request.method() == http::verb::head;
         const auto profile = request.find(reading ? "Accept-Profile" : "Content-Profile");
@@ -410,9 +433,10 @@ Response RestHandler::answer(Database& db, const Request& request, const Target&
             if (check.verified.failure == jwt::Failure::Expired)
                 throw RestError(401, "PGRST303", "JWT expired");
             if (check.verified.failure == jwt::Failure::Malformed)
-                throw RestError(401, "PGRST301", check.verified.detail.rfind("Expected", 0) == 0
-                                                     ? check.verified.detail
-                                                     : "JWT cryptographic operation failed");
+                throw RestError(401, "PGRST301",
+                                check.verified.detail.rfind("Expected", 0) == 0
+                                    ? check.verified.detail
+                                    : "JWT cryptographic operation failed");
             if (check.verified.failure == jwt::Failure::BadSignature)
                 throw RestError(401, "PGRST301", "JWT cryptographic operation failed");
             throw RestError(401, "PGRST303", "JWT not in audience");
@@ -426,12 +450,21 @@ Response RestHandler::answer(Database& db, const Request& request, const Target&
         Response r;
         switch (request.method()) {
         case http::verb::get:
-        case http::verb::head: r = op.read(); break;
-        case http::verb::post: r = op.insert(); break;
-        case http::verb::patch: r = op.update(); break;
-        case http::verb::delete_: r = op.remove(); break;
+        case http::verb::head:
+            r = op.read();
+            break;
+        case http::verb::post:
+            r = op.insert();
+            break;
+        case http::verb::patch:
+            r = op.update();
+            break;
+        case http::verb::delete_:
+            r = op.remove();
+            break;
         default:
-            throw RestError(405, "PGRST117", "Unsupported HTTP method: " + std::string(request.method_string()));
+            throw RestError(405, "PGRST117",
+                            "Unsupported HTTP method: " + std::string(request.method_string()));
         }
         addPreferenceApplied(r, parsePrefer(request));
         return r;

@@ -19,15 +19,18 @@ namespace penlet::server::rest {
 // Commits a write's transaction and hands its changes to realtime.
 using CommitAndPublish = std::function<void(Transaction&, std::vector<realtime::Change>)>;
 
-class RestHandler {
+class RestHandler
+{
 public:
     // With workers, each request runs on a pooled connection away from the I/O thread; without, on db
     // right here (the embedded file, where a hop between threads would cost more than the query).
-    RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub, QueryWorkers* workers = nullptr);
+    RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub,
+                QueryWorkers* workers = nullptr);
     boost::asio::awaitable<Response> handle(const Request& request, const Target& target);
 
 private:
-    Response answer(Database& db, const Request& request, const Target& target, const CommitAndPublish& commit);
+    Response answer(Database& db, const Request& request, const Target& target,
+                    const CommitAndPublish& commit);
 
     Database& m_db;
     const auth::Identity& m_identity;

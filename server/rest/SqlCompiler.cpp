@@ -2,7 +2,10 @@
 
 namespace penlet::server::rest {
 
-std::string quoted(const std::string& identifier) { return '"' + identifier + '"'; }
+std::string quoted(const std::string& identifier)
+{
+    return '"' + identifier + '"';
+}
 
 std::string SqlCompiler::selectFrom() const
 {
@@ -58,7 +61,8 @@ CompiledSql SqlCompiler::countOwned(const std::string& ownerId, const RestQuery&
     return c;
 }
 
-CompiledSql SqlCompiler::selectMatching(const std::vector<std::string>& columns, const std::vector<SqlValue>& row) const
+CompiledSql SqlCompiler::selectMatching(const std::vector<std::string>& columns,
+                                        const std::vector<SqlValue>& row) const
 {
     CompiledSql c;
     c.sql = selectFrom() + whereEqual(columns, row, c.binds);
@@ -96,7 +100,8 @@ CompiledSql SqlCompiler::update(const std::vector<SqlValue>& old, const std::vec
     }
     if (sets.empty())
         return {};
-    c.sql = "UPDATE " + quoted(m_table.name) + " SET " + sets + whereEqual(m_table.keys.front().columns, old, c.binds);
+    c.sql = "UPDATE " + quoted(m_table.name) + " SET " + sets +
+            whereEqual(m_table.keys.front().columns, old, c.binds);
     return c;
 }
 
@@ -121,9 +126,12 @@ std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>&
         const std::string col = quoted(f.column->name);
         std::string p;
         if (f.op == "is") {
-            if (f.isValue == "null" || f.isValue == "unknown") p = col + " IS NULL";
-            else if (f.isValue == "not_null") p = col + " IS NOT NULL";
-            else p = col + (f.isValue == "true" ? " IS NOT DISTINCT FROM 1" : " IS NOT DISTINCT FROM 0");
+            if (f.isValue == "null" || f.isValue == "unknown")
+                p = col + " IS NULL";
+            else if (f.isValue == "not_null")
+                p = col + " IS NOT NULL";
+            else
+                p = col + (f.isValue == "true" ? " IS NOT DISTINCT FROM 1" : " IS NOT DISTINCT FROM 0");
         } else if (f.op == "in") {
             if (f.values.empty()) {
                 p = "FALSE";
@@ -136,9 +144,13 @@ std::string filterSql(const std::vector<Filter>& filters, std::vector<SqlValue>&
                 p += ")";
             }
         } else {
-            static const std::pair<const char*, const char*> sqlOps[] = {
-                {"eq", " = ?"}, {"neq", " <> ?"}, {"gt", " > ?"}, {"gte", " >= ?"}, {"lt", " < ?"}, {"lte", " <= ?"},
-                {"like", " LIKE ? ESCAPE '\\'"}};
+            static const std::pair<const char*, const char*> sqlOps[] = {{"eq", " = ?"},
+                                                                         {"neq", " <> ?"},
+                                                                         {"gt", " > ?"},
+                                                                         {"gte", " >= ?"},
+                                                                         {"lt", " < ?"},
+                                                                         {"lte", " <= ?"},
+                                                                         {"like", " LIKE ? ESCAPE '\\'"}};
             if (f.op == "ilike") {
                 p = "lower(" + col + ") LIKE lower(?) ESCAPE '\\'";
             } else {

@@ -9,7 +9,8 @@
 namespace penlet::server::rest {
 
 // One statement and the values for its "?" parameters, in order.
-struct CompiledSql {
+struct CompiledSql
+{
     std::string sql;
     std::vector<SqlValue> binds;
 };
@@ -17,7 +18,8 @@ struct CompiledSql {
 // Turns a parsed request into statements for one table in one dialect. Names in the SQL come only
 // from the table description; every value travels as a parameter. A row is addressed by its
 // primary key, which both stores have (no rowid).
-class SqlCompiler {
+class SqlCompiler
+{
 public:
     SqlCompiler(Dialect dialect, const Table& table) : m_dialect(dialect), m_table(table) {}
 
@@ -25,7 +27,8 @@ public:
     CompiledSql selectOwned(const std::string& ownerId, const RestQuery& query, bool window) const;
     CompiledSql countOwned(const std::string& ownerId, const RestQuery& query) const;
     // Rows whose `columns` equal the same columns of `row` (a full row in table order).
-    CompiledSql selectMatching(const std::vector<std::string>& columns, const std::vector<SqlValue>& row) const;
+    CompiledSql selectMatching(const std::vector<std::string>& columns,
+                               const std::vector<SqlValue>& row) const;
     CompiledSql selectByKey(const std::vector<SqlValue>& row) const;
     CompiledSql insert(const std::vector<SqlValue>& row) const;
     // Sets the masked columns of the row `old` to their values in `row`; empty SQL when none is masked.
@@ -39,7 +42,8 @@ public:
     CompiledSql lockedForWrite(CompiledSql select) const;
 
 private:
-    std::string whereOwned(const std::string& ownerId, const RestQuery& query, std::vector<SqlValue>& binds) const;
+    std::string whereOwned(const std::string& ownerId, const RestQuery& query,
+                           std::vector<SqlValue>& binds) const;
     std::string whereEqual(const std::vector<std::string>& columns, const std::vector<SqlValue>& row,
                            std::vector<SqlValue>& binds) const;
     std::string selectFrom() const;

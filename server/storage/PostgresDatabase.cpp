@@ -8,7 +8,8 @@
 
 namespace penlet::server {
 
-struct PostgresDatabase::Result {
+struct PostgresDatabase::Result
+{
     PGresult* res = nullptr;
     explicit Result(PGresult* r) : res(r) {}
     ~Result() { PQclear(res); }
@@ -65,7 +66,8 @@ StorageError resultError(const PGresult* res, bool connectionLost)
     return StorageError(K::Other, message.empty() ? PQresultErrorMessage(res) : message);
 }
 
-class PostgresStatement final : public Statement {
+class PostgresStatement final : public Statement
+{
 public:
     PostgresStatement(PostgresDatabase& db, std::string sql) : m_db(db), m_sql(std::move(sql)) {}
 
@@ -193,13 +195,15 @@ std::string postgresPlaceholders(const std::string& sql)
     return out;
 }
 
-PostgresDatabase::PostgresDatabase(std::string url)
-    : m_url(std::move(url))
+PostgresDatabase::PostgresDatabase(std::string url) : m_url(std::move(url))
 {
     connection(); // fail at start when the database cannot be reached at all
 }
 
-PostgresDatabase::~PostgresDatabase() { drop(); }
+PostgresDatabase::~PostgresDatabase()
+{
+    drop();
+}
 
 void PostgresDatabase::drop()
 {
@@ -232,7 +236,8 @@ pg_conn* PostgresDatabase::connection()
     return m_conn;
 }
 
-const std::string* PostgresDatabase::preparedName(pg_conn* conn, const std::string& sql, const std::vector<Oid>& types)
+const std::string* PostgresDatabase::preparedName(pg_conn* conn, const std::string& sql,
+                                                  const std::vector<Oid>& types)
 {
     std::string key = sql;
     key += '\0';
@@ -245,8 +250,8 @@ const std::string* PostgresDatabase::preparedName(pg_conn* conn, const std::stri
     if (m_prepared.size() >= maxPrepared)
         return nullptr;
     std::string name = "penlet_" + std::to_string(m_prepared.size());
-    Result prepared(PQprepare(conn, name.c_str(), postgresPlaceholders(sql).c_str(), static_cast<int>(types.size()),
-                              types.data()));
+    Result prepared(PQprepare(conn, name.c_str(), postgresPlaceholders(sql).c_str(),
+                              static_cast<int>(types.size()), types.data()));
     if (PQresultStatus(prepared.res) != PGRES_COMMAND_OK) {
         const bool lost = PQstatus(conn) != CONNECTION_OK;
         auto error = resultError(prepared.res, lost);

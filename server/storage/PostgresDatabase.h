@@ -12,7 +12,8 @@ namespace penlet::server {
 // column it meets; text columns come back exactly as stored. A lost connection is reopened on the
 // next statement outside a transaction; until it succeeds every statement fails as Unavailable.
 // Each SQL text is parsed and planned once per connection (a named prepared statement).
-class PostgresDatabase final : public Database {
+class PostgresDatabase final : public Database
+{
 public:
     explicit PostgresDatabase(std::string url);
     ~PostgresDatabase() override;
@@ -34,7 +35,8 @@ private:
     void drop();
     // The prepared statement for this text and parameter types, prepared now if new; null when
     // too many are prepared already.
-    const std::string* preparedName(pg_conn* conn, const std::string& sql, const std::vector<unsigned>& types);
+    const std::string* preparedName(pg_conn* conn, const std::string& sql,
+                                    const std::vector<unsigned>& types);
 
     static constexpr std::size_t maxPrepared = 512;
 

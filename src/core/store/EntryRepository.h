@@ -40,7 +40,8 @@ QList<EntryRecord> getEntries(bridge::Connection& db, int limit = 50, int offset
 // The ids of every live entry in the default list order: the order of getEntries without reading
 // a single body, for callers that then read the entries a batch at a time.
 QStringList getEntryIds(bridge::Connection& db);
-QList<EntryRecord> getAllEntries(bridge::Connection& db, const std::optional<QString>& entryType = std::nullopt);
+QList<EntryRecord> getAllEntries(bridge::Connection& db,
+                                 const std::optional<QString>& entryType = std::nullopt);
 qint64 getEntryCount(bridge::Connection& db, const std::optional<QString>& entryType = std::nullopt);
 QList<EntryRecord> getPinnedEntries(bridge::Connection& db, int limit = 50, int offset = 0);
 qint64 getPinnedEntryCount(bridge::Connection& db);
@@ -62,8 +63,8 @@ QList<JournalEntryDay> getJournalEntryDaysInRange(bridge::Connection& db, const 
 // Today's journal entry by the UTC calendar day (as SQLite's date() reads it), created when missing.
 EntryRecord getOrCreateTodayEntry(bridge::Connection& db, const Clock& clock, QByteArrayView key);
 
-std::optional<EntryRecord> getPinnedNeighbor(bridge::Connection& db, const QString& id, PinDirection direction,
-                                             const PinFilter& filter = {});
+std::optional<EntryRecord> getPinnedNeighbor(bridge::Connection& db, const QString& id,
+                                             PinDirection direction, const PinFilter& filter = {});
 
 // ---- writes ----
 EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
@@ -72,12 +73,13 @@ EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::o
                         const std::optional<QString>& tag = std::nullopt);
 // A new entry holding a body encrypted beforehand (bulk writers encrypt on worker threads), already
 // stamped as tag-indexed: the caller writes its tag rows in the same transaction.
-EntryRecord insertTagIndexedEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
-                                  const QString& entryType, const crypto::EncryptedEnvelope& body);
+EntryRecord insertTagIndexedEntry(bridge::Connection& db, const Clock& clock,
+                                  const std::optional<QString>& date, const QString& entryType,
+                                  const crypto::EncryptedEnvelope& body);
 // Throws "Entry {id} not found" for an unknown id.
 EntryRecord duplicateEntry(bridge::Connection& db, const Clock& clock, const QString& id, QByteArrayView key);
-void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id, const QString& markdown,
-                        QByteArrayView key);
+void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id,
+                        const QString& markdown, QByteArrayView key);
 void updateEntryContent(bridge::Connection& db, const Clock& clock, const QString& id,
                         const crypto::EncryptedEnvelope& body);
 void updateEntryIcon(bridge::Connection& db, const Clock& clock, const QString& id,

@@ -67,8 +67,9 @@ EntryRecord createEntry(bridge::Connection& db, const Clock& clock, const std::o
     return insertNewEntry(db, now, date, entryType, crypto::encrypt(body, key), icon);
 }
 
-EntryRecord insertTagIndexedEntry(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
-                                  const QString& entryType, const crypto::EncryptedEnvelope& body)
+EntryRecord insertTagIndexedEntry(bridge::Connection& db, const Clock& clock,
+                                  const std::optional<QString>& date, const QString& entryType,
+                                  const crypto::EncryptedEnvelope& body)
 {
     return insertNewEntry(db, nowIso(clock), date, entryType, body, std::nullopt, true);
 }

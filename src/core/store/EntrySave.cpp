@@ -38,8 +38,9 @@ void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id
     db.run(u"RELEASE save_entry_body"_s);
 }
 
-EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
-                                const QString& entryType, const SealedBody& body)
+EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock,
+                                const std::optional<QString>& date, const QString& entryType,
+                                const SealedBody& body)
 {
     // One statement fails whole, so a failed insert leaves nothing; only the tag rows after it need
     // undoing. No savepoint per entry: SQLite copies every page a savepoint touches into a journal

@@ -40,7 +40,8 @@ void saveEntryBody(bridge::Connection& db, const Clock& clock, const QString& id
 // written is deleted again before the error is rethrown; should even that fail, the enclosing
 // transaction is rolled back, so that a partial entry can never be committed (the writer then finds
 // its transaction gone and its batch lost).
-EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock, const std::optional<QString>& date,
-                                const QString& entryType, const SealedBody& body);
+EntryRecord createEntryWithBody(bridge::Connection& db, const Clock& clock,
+                                const std::optional<QString>& date, const QString& entryType,
+                                const SealedBody& body);
 
 } // namespace penlet::store

@@ -40,9 +40,11 @@ void setSettingLocal(bridge::Connection& db, const Clock& clock, const QString& 
 QList<SettingRow> getDirtySettings(bridge::Connection& db)
 {
     QList<SettingRow> rows;
-    for (const auto& row : db.all(u"SELECT * FROM app_settings WHERE sync_status = 'dirty' ORDER BY key ASC"_s)) {
+    for (const auto& row :
+         db.all(u"SELECT * FROM app_settings WHERE sync_status = 'dirty' ORDER BY key ASC"_s)) {
         rows.append(SettingRow{row.value(u"key"_s).toString(), row.value(u"value"_s).toString(),
-                               row.value(u"updated_at"_s).toString(), row.value(u"sync_status"_s).toString()});
+                               row.value(u"updated_at"_s).toString(),
+                               row.value(u"sync_status"_s).toString()});
     }
     return rows;
 }

@@ -14,7 +14,8 @@ namespace penlet::store {
 
 QList<EntryRecord> getDirtyEntries(bridge::Connection& db)
 {
-    return entriesFromRows(db.all(u"SELECT * FROM entries WHERE sync_status = 'dirty' ORDER BY updated_at ASC"_s));
+    return entriesFromRows(
+        db.all(u"SELECT * FROM entries WHERE sync_status = 'dirty' ORDER BY updated_at ASC"_s));
 }
 
 QList<EntryRecord> getConflictEntries(bridge::Connection& db)
@@ -31,7 +32,8 @@ qint64 getConflictCount(bridge::Connection& db)
 
 qint64 getUnsyncedEntryCount(bridge::Connection& db)
 {
-    const auto row = db.first(u"SELECT COUNT(*) AS n FROM entries WHERE sync_status IN ('dirty', 'conflict')"_s);
+    const auto row =
+        db.first(u"SELECT COUNT(*) AS n FROM entries WHERE sync_status IN ('dirty', 'conflict')"_s);
     return row ? row->value(u"n"_s).toLongLong() : 0;
 }
 
@@ -49,9 +51,10 @@ void markEntrySynced(bridge::Connection& db, const QString& id, const QString& p
 
 void markEntryConflict(bridge::Connection& db, const QString& id, const ConflictStash& remote)
 {
-    db.run(u"UPDATE entries SET sync_status = 'conflict', conflict_remote_blob = ?, conflict_remote_nonce = ?, "
-           "conflict_remote_updated_at = ? WHERE id = ?"_s,
-           {remote.encryptedBlob, remote.nonce, remote.updatedAt, id});
+    db.run(
+        u"UPDATE entries SET sync_status = 'conflict', conflict_remote_blob = ?, conflict_remote_nonce = ?, "
+        "conflict_remote_updated_at = ? WHERE id = ?"_s,
+        {remote.encryptedBlob, remote.nonce, remote.updatedAt, id});
 }
 
 QString stampAfter(const Clock& clock, const QString& previous)
@@ -65,10 +68,10 @@ QString stampAfter(const Clock& clock, const QString& previous)
 
 bool restampEntry(bridge::Connection& db, const QString& id, const QString& from, const QString& to)
 {
-    return db.run(u"UPDATE entries SET updated_at = ? WHERE id = ? AND updated_at = ? AND sync_status = 'dirty'"_s,
-                  {to, id, from})
-               .changes
-           > 0;
+    return db.run(
+                 u"UPDATE entries SET updated_at = ? WHERE id = ? AND updated_at = ? AND sync_status = 'dirty'"_s,
+                 {to, id, from})
+               .changes > 0;
 }
 
 bool applyConflictFastForward(bridge::Connection& db, const Clock& clock, const QString& id,
@@ -84,11 +87,11 @@ bool applyConflictFastForward(bridge::Connection& db, const Clock& clock, const 
                   "base_updated_at = ?, conflict_remote_blob = NULL, conflict_remote_nonce = NULL, "
                   "conflict_remote_updated_at = NULL, sync_status = ?, updated_at = ? "
                   "WHERE id = ? AND updated_at = ?"_s,
-                  {sqlText(merged.pinnedAt), sqlText(merged.icon), sqlText(merged.entryType), sqlText(merged.date),
-                   sqlText(merged.deletedAt), remoteUpdatedAt, push ? u"dirty"_s : u"synced"_s,
+                  {sqlText(merged.pinnedAt), sqlText(merged.icon), sqlText(merged.entryType),
+                   sqlText(merged.date), sqlText(merged.deletedAt), remoteUpdatedAt,
+                   push ? u"dirty"_s : u"synced"_s,
                    push ? stampAfter(clock, remoteUpdatedAt) : remoteUpdatedAt, id, localUpdatedAt})
-               .changes
-           > 0;
+               .changes > 0;
 }
 
 ApplyOutcome applyRemoteEntry(bridge::Connection& db, const Clock& clock, const RemoteVersion& r,
@@ -153,39 +156,40 @@ QStringList versionsToFetch(bridge::Connection& db, const QList<VersionStamp>& v
     for (const VersionStamp& version : versions)
         ids.append(version.id);
     QStringList needed;
-    db.forEachRow(u"SELECT CAST(v.key AS INTEGER), e.sync_status, e.updated_at, e.base_updated_at, "
-                  "p.id IS NOT NULL FROM json_each(?) AS v "
-                  "LEFT JOIN entries AS e ON e.id = v.value LEFT JOIN pending_deletions AS p ON p.id = v.value"_s,
-                  {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
-                  [&](const bridge::RowReader& row) {
-                      const VersionStamp& version = versions.at(row.integer(0));
-                      if (row.integer(4) != 0)
-                          return; // deleted here for good: never brought back
-                      if (row.isNull(1)) {
-                          needed.append(version.id);
-                          return;
-                      }
-                      const QString status = row.text(1);
-                      const QString updatedAt = row.text(2);
-                      const QString base = row.isNull(3) ? QString() : row.text(3);
-                      // The same rules as applyRemoteEntry(); a synced row at this stamp whose
-                      // base lags is fetched, so that the base is set right.
-                      const bool held = status == SYNC_CONFLICT
-                                        || (status == SYNC_SYNCED
-                                                ? updatedAt > version.updatedAt
-                                                      || (updatedAt == version.updatedAt && base == updatedAt)
-                                                : base == version.updatedAt);
-                      if (!held)
-                          needed.append(version.id);
-                  });
+    db.forEachRow(
+        u"SELECT CAST(v.key AS INTEGER), e.sync_status, e.updated_at, e.base_updated_at, "
+        "p.id IS NOT NULL FROM json_each(?) AS v "
+        "LEFT JOIN entries AS e ON e.id = v.value LEFT JOIN pending_deletions AS p ON p.id = v.value"_s,
+        {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
+        [&](const bridge::RowReader& row) {
+            const VersionStamp& version = versions.at(row.integer(0));
+            if (row.integer(4) != 0)
+                return; // deleted here for good: never brought back
+            if (row.isNull(1)) {
+                needed.append(version.id);
+                return;
+            }
+            const QString status = row.text(1);
+            const QString updatedAt = row.text(2);
+            const QString base = row.isNull(3) ? QString() : row.text(3);
+            // The same rules as applyRemoteEntry(); a synced row at this stamp whose
+            // base lags is fetched, so that the base is set right.
+            const bool held =
+                status == SYNC_CONFLICT ||
+                (status == SYNC_SYNCED
+                     ? updatedAt > version.updatedAt || (updatedAt == version.updatedAt && base == updatedAt)
+                     : base == version.updatedAt);
+            if (!held)
+                needed.append(version.id);
+        });
     return needed;
 }
 
 int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArrayView key)
 {
-    const auto rows = entriesFromRows(db.all(
-        u"SELECT * FROM entries WHERE sync_status = 'conflict' AND conflict_remote_blob IS NOT NULL "
-        "AND conflict_remote_nonce IS NOT NULL AND conflict_remote_updated_at IS NOT NULL"_s));
+    const auto rows = entriesFromRows(
+        db.all(u"SELECT * FROM entries WHERE sync_status = 'conflict' AND conflict_remote_blob IS NOT NULL "
+               "AND conflict_remote_nonce IS NOT NULL AND conflict_remote_updated_at IS NOT NULL"_s));
     int healed = 0;
     for (const auto& row : rows) {
         RemoteVersion stashed;
@@ -218,7 +222,8 @@ bool hasFullStash(const EntryRecord& row)
 
 } // namespace
 
-std::optional<EntryRecord> resolveConflictKeepMine(bridge::Connection& db, const Clock& clock, const QString& id)
+std::optional<EntryRecord> resolveConflictKeepMine(bridge::Connection& db, const Clock& clock,
+                                                   const QString& id)
 {
     const auto before = getEntryById(db, id);
     if (!before)
@@ -246,8 +251,9 @@ std::optional<EntryRecord> resolveConflictUseRemote(bridge::Connection& db, cons
     return before;
 }
 
-std::optional<EntryRecord> resolveConflictWithMerged(bridge::Connection& db, const Clock& clock, const QString& id,
-                                                     const QString& mergedMarkdown, QByteArrayView key)
+std::optional<EntryRecord> resolveConflictWithMerged(bridge::Connection& db, const Clock& clock,
+                                                     const QString& id, const QString& mergedMarkdown,
+                                                     QByteArrayView key)
 {
     const auto before = getEntryById(db, id);
     if (!before || !hasFullStash(*before))
@@ -262,11 +268,13 @@ std::optional<EntryRecord> resolveConflictWithMerged(bridge::Connection& db, con
 
 void restoreConflictState(bridge::Connection& db, const EntryRecord& before)
 {
-    db.run(u"UPDATE entries SET sync_status = ?, encrypted_blob = ?, nonce = ?, updated_at = ?, base_updated_at = ?, "
-           "conflict_remote_blob = ?, conflict_remote_nonce = ?, conflict_remote_updated_at = ? WHERE id = ?"_s,
-           {before.syncStatus, before.encryptedBlob, before.nonce, before.updatedAt, sqlText(before.baseUpdatedAt),
-            sqlText(before.conflictRemoteBlob), sqlText(before.conflictRemoteNonce),
-            sqlText(before.conflictRemoteUpdatedAt), before.id});
+    db.run(
+        u"UPDATE entries SET sync_status = ?, encrypted_blob = ?, nonce = ?, updated_at = ?, base_updated_at "
+        u"= ?, "
+        "conflict_remote_blob = ?, conflict_remote_nonce = ?, conflict_remote_updated_at = ? WHERE id = ?"_s,
+        {before.syncStatus, before.encryptedBlob, before.nonce, before.updatedAt,
+         sqlText(before.baseUpdatedAt), sqlText(before.conflictRemoteBlob),
+         sqlText(before.conflictRemoteNonce), sqlText(before.conflictRemoteUpdatedAt), before.id});
 }
 
 } // namespace penlet::store
