@@ -171,6 +171,7 @@ const std::vector<Option>& options()
          }},
         {"--refresh-reuse-interval", "PENLET_SERVER_REFRESH_REUSE_INTERVAL", true,
          intSetter(&Config::refreshReuseIntervalSeconds, 0, 3600)},
+        {"--max-rows", "PENLET_SERVER_MAX_ROWS", true, intSetter(&Config::maxRows, 0, 1000000000)},
     };
     return all;
 }
@@ -277,6 +278,8 @@ Options (each also read from the environment variable shown):
                              the rate limits (PENLET_SERVER_TRUSTED_PROXIES, default none)
   --refresh-reuse-interval SECONDS   a used refresh token is honoured again for this long; a later
                              reuse ends its session as stolen (default 10)
+  --max-rows N               the most rows one read answers, however many match or its limit
+                             asks for (PENLET_SERVER_MAX_ROWS, default 0: no cap)
   --help                     show this text
 
 Without --dev and without --smtp-url the server refuses to start: it could never deliver a code.

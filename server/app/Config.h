@@ -41,6 +41,8 @@ struct Config
     // A rotated refresh token may be used again this long after its first use (two processes
     // sharing one stored session); a later reuse is taken as theft and ends the session.
     int refreshReuseIntervalSeconds = 10;
+    // The most rows one read answers, as a hosted project's max rows setting caps them; 0: no cap.
+    int maxRows = 0;
 };
 
 struct ParseResult

@@ -114,7 +114,7 @@ int run(const Config& config)
         shared ? std::make_unique<QueryWorkers>(static_cast<std::size_t>(config.databasePoolSize),
                                                 [&config] { return openDatabase(config.database); })
                : nullptr;
-    rest::RestHandler restHandler(db, identity, hub, workers.get());
+    rest::RestHandler restHandler(db, identity, hub, workers.get(), config.maxRows);
     Router router(identity, authHandler, restHandler, config.dev);
     {
         boost::asio::io_context io(1);

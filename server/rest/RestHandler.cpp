@@ -374,8 +374,8 @@ void addPreferenceApplied(Response& r, const Preferences& p)
 } // namespace
 
 RestHandler::RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub,
-                         QueryWorkers* workers)
-    : m_db(db), m_identity(identity), m_hub(hub), m_workers(workers)
+                         QueryWorkers* workers, int maxRows)
+    : m_db(db), m_identity(identity), m_hub(hub), m_workers(workers), m_maxRows(maxRows)
 {
 }
 
@@ -445,7 +445,10 @@ Response RestHandler::answer(Database& db, const Request& request, const Target&
         if (check.outcome == auth::TokenOutcome::Anonymous)
             throw RestError(401, "42501", "permission denied for table " + table->name);
 
-        const RestQuery query = parseQuery(*table, target.params);
+        RestQuery query = parseQuery(*table, target.params);
+        // The cap shortens reads only, silently; a smaller limit of the request's own wins.
+        if (reading && m_maxRows > 0)
+            query.limit = std::min<std::int64_t>(query.limit.value_or(m_maxRows), m_maxRows);
         Operation op(db, *table, check.caller.userId, request, query, commit);
         Response r;
         switch (request.method()) {

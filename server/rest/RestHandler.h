@@ -24,8 +24,9 @@ class RestHandler
 public:
     // With workers, each request runs on a pooled connection away from the I/O thread; without, on db
     // right here (the embedded file, where a hop between threads would cost more than the query).
+    // maxRows caps every read's answer (0: no cap), as a hosted project's max rows setting does.
     RestHandler(Database& db, const auth::Identity& identity, realtime::Hub& hub,
-                QueryWorkers* workers = nullptr);
+                QueryWorkers* workers = nullptr, int maxRows = 0);
     boost::asio::awaitable<Response> handle(const Request& request, const Target& target);
 
 private:
@@ -36,6 +37,7 @@ private:
     const auth::Identity& m_identity;
     realtime::Hub& m_hub;
     QueryWorkers* m_workers;
+    int m_maxRows;
     // Held from a worker's COMMIT until its changes are queued on the I/O thread, so subscribers get
     // changes in commit order.
     std::mutex m_commitOrder;
