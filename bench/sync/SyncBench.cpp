@@ -114,9 +114,10 @@ int main(int argc, char** argv)
     const std::optional<sync::Session> session = await(b.backend.auth().getSession());
     if (!session)
         throw std::runtime_error("device B has no session");
+    sync::PageSize pages;
     timer.restart();
     const sync::RestResult fetched =
-        await(sync::selectEncryptedEntriesSince(b.backend.rest(), session->userId(), QString()));
+        await(sync::selectEncryptedEntriesSince(b.backend.rest(), pages, session->userId(), QString()));
     QList<store::RemoteVersion> rows;
     for (const QJsonValue& value : fetched.data.toArray())
         rows.append(sync::remoteVersionFromJson(value.toObject()));
@@ -129,8 +130,8 @@ int main(int argc, char** argv)
                              return store::getSetting(c, QStringLiteral("entries_pulled_at"));
                          })).value_or(QString());
     timer.restart();
-    const sync::RestResult overlap =
-        await(sync::selectEncryptedEntriesSince(b.backend.rest(), session->userId(), sync::pullFloor(mark)));
+    const sync::RestResult overlap = await(
+        sync::selectEncryptedEntriesSince(b.backend.rest(), pages, session->userId(), sync::pullFloor(mark)));
     int overlapRows = 0;
     for (const QJsonValue& value : overlap.data.toArray()) {
         sync::remoteVersionFromJson(value.toObject());

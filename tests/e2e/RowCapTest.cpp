@@ -15,7 +15,8 @@ protected:
     static constexpr int CAP = 50;
     static void SetUpTestSuite()
     {
-        server = new penlet::test::ServerProcess({"--resend-interval", "0", "--max-rows", std::to_string(CAP)});
+        server =
+            new penlet::test::ServerProcess({"--resend-interval", "0", "--max-rows", std::to_string(CAP)});
     }
     static void TearDownTestSuite()
     {
@@ -35,7 +36,8 @@ protected:
             const QByteArray k = device.key;
             const Clock& c = device.clock;
             ids.append(device.onDb([&c, k, text](bridge::Connection& db) {
-                const store::EntryRecord entry = store::createEntry(db, c, std::nullopt, QStringLiteral("note"), k);
+                const store::EntryRecord entry =
+                    store::createEntry(db, c, std::nullopt, QStringLiteral("note"), k);
                 store::updateEntryContent(db, c, entry.id, text, k);
                 return entry.id;
             }));
@@ -46,7 +48,8 @@ protected:
 
     static int missing(Device& device, const QStringList& ids)
     {
-        return static_cast<int>(std::count_if(ids.begin(), ids.end(), [&](const QString& id) { return !device.row(id); }));
+        return static_cast<int>(
+            std::count_if(ids.begin(), ids.end(), [&](const QString& id) { return !device.row(id); }));
     }
 };
 
@@ -74,8 +77,7 @@ TEST_F(RowCapTest, RowsStampedAtOneInstantPastTheCapAllArrive)
     ids += write(a, 30, 10, start.addSecs(2));
     EXPECT_EQ(a.sync().pushed, 170);
 
-    b.sync();
-    b.sync();
+    EXPECT_EQ(b.sync().pulled, 170);
     EXPECT_EQ(missing(b, ids), 0);
 }
 
@@ -113,7 +115,7 @@ TEST_F(RowCapTest, ALongTagOrderArrivesWhole)
 
     b.sync();
     const store::TagOrderMap order = b.onDb([](bridge::Connection& db) { return store::getTagOrderMap(db); });
-    EXPECT_EQ(order.value(QString()), names);
+    EXPECT_EQ(order.value(QString()).join(u' ').toStdString(), names.join(u' ').toStdString());
 }
 
 } // namespace

@@ -16,9 +16,17 @@ TEST(ServerMaxRowsTest, ReadsAreCutAtTheCapAndASmallerLimitWins)
     json rows = json::array();
     for (int i = 0; i < 8; ++i) {
         const std::string t = "2024-01-0" + std::to_string(i + 1) + "T00:00:00.000Z";
-        rows.push_back({{"id", newUuid()}, {"user_id", me.userId}, {"date", nullptr}, {"entry_type", "note"},
-                        {"encrypted_blob", "b"}, {"nonce", "n"}, {"created_at", t}, {"updated_at", t},
-                        {"deleted_at", nullptr}, {"icon", nullptr}, {"pinned_at", nullptr}});
+        rows.push_back({{"id", newUuid()},
+                        {"user_id", me.userId},
+                        {"date", nullptr},
+                        {"entry_type", "note"},
+                        {"encrypted_blob", "b"},
+                        {"nonce", "n"},
+                        {"created_at", t},
+                        {"updated_at", t},
+                        {"deleted_at", nullptr},
+                        {"icon", nullptr},
+                        {"pinned_at", nullptr}});
     }
     const auto written = client.post(me.accessToken, "/rest/v1/encrypted_entries?select=id", rows,
                                      {{"Prefer", "return=representation"}});
@@ -37,12 +45,13 @@ TEST(ServerMaxRowsTest, ReadsAreCutAtTheCapAndASmallerLimitWins)
         {"&offset=5", 3, "5-7/*"},
     };
     for (const auto& c : cases) {
-        const auto r =
-            client.get(me.accessToken, "/rest/v1/encrypted_entries?select=updated_at&order=updated_at.asc" + c.query);
+        const auto r = client.get(
+            me.accessToken, "/rest/v1/encrypted_entries?select=updated_at&order=updated_at.asc" + c.query);
         ASSERT_EQ(r.status, 200) << r.body;
         EXPECT_EQ(r.json().size(), c.rows) << c.query;
         EXPECT_EQ(r.header("content-range"), c.range) << c.query;
     }
-    const auto counted = client.get(me.accessToken, "/rest/v1/encrypted_entries?select=id", {{"Prefer", "count=exact"}});
+    const auto counted =
+        client.get(me.accessToken, "/rest/v1/encrypted_entries?select=id", {{"Prefer", "count=exact"}});
     EXPECT_EQ(counted.header("content-range"), "0-4/8");
 }

@@ -31,7 +31,7 @@ QCoro::Task<QList<QJsonObject>> SyncEngine::fetchRowsSince(QString userId, QStri
     // rows that are new here.
     QStringList overlapIds;
     if (floor != mark) {
-        auto listing = selectEncryptedEntryVersions(m_ctx.rest, userId, floor, mark);
+        auto listing = selectEncryptedEntryVersions(m_ctx.rest, m_pages, userId, floor, mark);
         const RestResult versions = co_await listing;
         failIfRefused(versions);
         QList<store::VersionStamp> unknown;
@@ -50,7 +50,7 @@ QCoro::Task<QList<QJsonObject>> SyncEngine::fetchRowsSince(QString userId, QStri
         }
     }
 
-    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, userId, mark);
+    auto selecting = selectEncryptedEntriesSince(m_ctx.rest, m_pages, userId, mark);
     const RestResult newer = co_await selecting;
     failIfRefused(newer);
     QList<QJsonObject> rows;
@@ -62,8 +62,9 @@ QCoro::Task<QList<QJsonObject>> SyncEngine::fetchRowsSince(QString userId, QStri
 
     // A row changed again since its version was listed is already among the newer ones.
     overlapIds.removeIf([&taken](const QString& id) { return taken.contains(id); });
-    // About 2 KB of address per request, well inside what servers and proxies accept.
-    constexpr qsizetype IDS_PER_REQUEST = 50;
+    // About 2 KB of address per request, well inside what servers and proxies accept, and an
+    // answer no row cap shortens.
+    constexpr qsizetype IDS_PER_REQUEST = SMALLEST_ROW_CAP;
     for (qsizetype from = 0; from < overlapIds.size(); from += IDS_PER_REQUEST) {
         auto fetching =
             selectEncryptedEntriesByIds(m_ctx.rest, userId, overlapIds.mid(from, IDS_PER_REQUEST));
@@ -135,10 +136,13 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             db.transaction([&] {
                 for (const store::RemoteVersion& remote : batch) {
                     try {
-                        results.append({remote.id, remote.updatedAt,
-                                        store::applyRemoteEntry(db, clock, remote, crypto::keyView(key)), {}});
+                        results.append({remote.id,
+                                        remote.updatedAt,
+                                        store::applyRemoteEntry(db, clock, remote, crypto::keyView(key)),
+                                        {}});
                     } catch (const std::exception& error) {
-                        results.append({remote.id, remote.updatedAt, std::nullopt, QString::fromUtf8(error.what())});
+                        results.append(
+                            {remote.id, remote.updatedAt, std::nullopt, QString::fromUtf8(error.what())});
                     }
                 }
             });
@@ -153,8 +157,8 @@ QCoro::Task<PullResult> SyncEngine::pullRemoteEntries(std::optional<QString> mar
             }
             const store::ApplyOutcome& outcome = *applied.outcome;
             m_known.add(applied.id, applied.updatedAt);
-            const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied
-                                  || outcome.kind == store::ApplyOutcome::Kind::Inserted;
+            const bool replaced = outcome.kind == store::ApplyOutcome::Kind::Applied ||
+                                  outcome.kind == store::ApplyOutcome::Kind::Inserted;
             if (replaced && outcome.entry && !observers().hasPendingForEntry(applied.id))
                 observers().notifyRemoteApplied(applied.id, *outcome.entry);
             if (outcome.kind != store::ApplyOutcome::Kind::Noop) {

@@ -8,7 +8,6 @@
 
 namespace penlet::sync {
 
-
 RestRequest RestRequest::select(const QString& table, const QString& columns)
 {
     RestRequest r;
@@ -62,7 +61,14 @@ RestRequest& RestRequest::filter(const QString& column, const QString& op, const
 
 RestRequest& RestRequest::order(const QString& column, bool ascending)
 {
-    m_query.append({QStringLiteral("order"), column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"))});
+    m_query.append(
+        {QStringLiteral("order"), column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"))});
+    return *this;
+}
+
+RestRequest& RestRequest::orderBy(const QString& terms)
+{
+    m_query.append({QStringLiteral("order"), terms});
     return *this;
 }
 
@@ -93,7 +99,8 @@ HttpRequest RestRequest::toHttp(const QUrl& restBase) const
     url.setPath(url.path() + u'/' + m_table);
     HttpRequest request{m_method, withQuery(url, m_query), {}, {}};
     const bool read = m_method == "GET";
-    request.headers.append(qMakePair(read ? QByteArray("Accept-Profile") : QByteArray("Content-Profile"), QByteArray("public")));
+    request.headers.append(
+        qMakePair(read ? QByteArray("Accept-Profile") : QByteArray("Content-Profile"), QByteArray("public")));
     if (!read) {
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         if (!m_body.isUndefined())
@@ -109,7 +116,8 @@ BackendError restErrorFrom(const HttpResponse& response)
 {
     BackendError error;
     if (!response.hasResponse()) {
-        error.message = response.policyRefused ? response.failure : QStringLiteral("TypeError: Failed to fetch");
+        error.message =
+            response.policyRefused ? response.failure : QStringLiteral("TypeError: Failed to fetch");
         error.details = response.unreachable.isEmpty() ? response.failure : response.unreachable;
         return error;
     }
@@ -132,9 +140,7 @@ BackendError restErrorFrom(const HttpResponse& response)
 }
 
 RestClient::RestClient(HttpTransport& transport, QString apiKey, TokenProvider token)
-    : m_transport(transport)
-    , m_apiKey(std::move(apiKey))
-    , m_token(std::move(token))
+    : m_transport(transport), m_apiKey(std::move(apiKey)), m_token(std::move(token))
 {
     m_restBase = transport.policy().backendUrl();
     QString path = m_restBase.path();
@@ -149,8 +155,10 @@ QCoro::Task<RestResult> RestClient::execute(RestRequest request)
     const QString token = co_await tokenTask;
     HttpRequest http = request.toHttp(m_restBase);
     http.headers.append(qMakePair(QByteArray("apikey"), m_apiKey.toUtf8()));
-    http.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + (token.isEmpty() ? m_apiKey : token).toUtf8()));
-    http.headers.append(qMakePair(QByteArray("X-Client-Info"), QByteArray("penlet/") + identity::version().toLatin1()));
+    http.headers.append(qMakePair(QByteArray("Authorization"),
+                                  QByteArray("Bearer ") + (token.isEmpty() ? m_apiKey : token).toUtf8()));
+    http.headers.append(
+        qMakePair(QByteArray("X-Client-Info"), QByteArray("penlet/") + identity::version().toLatin1()));
     auto sending = m_transport.send(std::move(http));
     const HttpResponse response = co_await sending;
 
@@ -164,8 +172,12 @@ QCoro::Task<RestResult> RestClient::execute(RestRequest request)
         QJsonParseError parseError{};
         const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
         if (parseError.error != QJsonParseError::NoError) {
-            result.error = BackendError{QStringLiteral("Unreadable response: %1").arg(parseError.errorString()),
-                                        response.status, {}, {}, {}};
+            result.error =
+                BackendError{QStringLiteral("Unreadable response: %1").arg(parseError.errorString()),
+                             response.status,
+                             {},
+                             {},
+                             {}};
             co_return result;
         }
         result.data = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
@@ -173,12 +185,14 @@ QCoro::Task<RestResult> RestClient::execute(RestRequest request)
     if (request.isMaybeSingle() && result.data.isArray()) {
         const QJsonArray rows = result.data.toArray();
         if (rows.size() > 1) {
-            result.error = BackendError{QStringLiteral("JSON object requested, multiple (or no) rows returned"), 406,
-                                        QStringLiteral("PGRST116"),
-                                        QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json "
-                                                       "requires 1 row")
-                                            .arg(rows.size()),
-                                        {}};
+            result.error =
+                BackendError{QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                             406,
+                             QStringLiteral("PGRST116"),
+                             QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json "
+                                            "requires 1 row")
+                                 .arg(rows.size()),
+                             {}};
             result.data = QJsonValue::Null;
         } else {
             result.data = rows.isEmpty() ? QJsonValue(QJsonValue::Null) : rows.first();

@@ -23,11 +23,19 @@ public:
     static RestRequest upsert(const QString& table, QJsonValue rowOrRows, const QString& onConflict);
     static RestRequest remove(const QString& table);
 
-    RestRequest& eq(const QString& column, const QString& value) { return filter(column, QStringLiteral("eq"), value); }
-    RestRequest& gt(const QString& column, const QString& value) { return filter(column, QStringLiteral("gt"), value); }
+    RestRequest& eq(const QString& column, const QString& value)
+    {
+        return filter(column, QStringLiteral("eq"), value);
+    }
+    RestRequest& gt(const QString& column, const QString& value)
+    {
+        return filter(column, QStringLiteral("gt"), value);
+    }
     // The value goes after "op." verbatim; the URL encoding protects it on the wire.
     RestRequest& filter(const QString& column, const QString& op, const QString& value);
     RestRequest& order(const QString& column, bool ascending);
+    // Several terms at once, as the wire writes them: "updated_at.asc,id.asc".
+    RestRequest& orderBy(const QString& terms);
     RestRequest& limit(int n);
     // Writes answer the stored rows.
     RestRequest& returning();

@@ -15,15 +15,16 @@ const QString ENTRIES_MARK = QStringLiteral("entries_pulled_at");
 const QString SETTINGS_MARK = QStringLiteral("app_settings_pulled_at");
 const QString TAG_ORDER_MARK = QStringLiteral("tag_order_pulled_at");
 
-RestRequest selectSince(const QString& table, const QString& userId, const std::optional<QString>& mark)
+// From a little behind the watermark, as entries are pulled: applying a row again changes nothing.
+PageRequest selectSince(const QString& table, const QString& userId, const std::optional<QString>& mark)
 {
-    RestRequest request = RestRequest::select(table);
-    request.eq(QStringLiteral("user_id"), userId);
-    // From a little behind the watermark, as entries are pulled: applying a row again changes nothing.
-    if (mark && !mark->isEmpty())
-        request.gt(QStringLiteral("updated_at"), pullFloor(*mark));
-    request.order(QStringLiteral("updated_at"), true);
-    return request;
+    return [table, userId, mark] {
+        RestRequest request = RestRequest::select(table);
+        request.eq(QStringLiteral("user_id"), userId);
+        if (mark && !mark->isEmpty())
+            request.gt(QStringLiteral("updated_at"), pullFloor(*mark));
+        return request;
+    };
 }
 
 } // namespace
@@ -119,43 +120,47 @@ QCoro::Task<int> SyncEngine::pushDirtyTagOrder()
 
 QCoro::Task<int> SyncEngine::pullRemoteSettings()
 {
-    auto pulling = pullTable(QStringLiteral("app_settings"), SETTINGS_MARK, "app_settings pull error:",
-                             [](bridge::Connection& db, const QList<QJsonObject>& objects) {
-                                 QList<store::RemoteSetting> rows;
-                                 for (const QJsonObject& o : objects)
-                                     rows.append({o.value(QStringLiteral("key")).toString(),
-                                                  o.value(QStringLiteral("value")).toString(),
-                                                  o.value(QStringLiteral("updated_at")).toString()});
-                                 store::applyRemoteSettings(db, rows);
-                             });
+    auto pulling = pullTable(
+        QStringLiteral("app_settings"), {QStringLiteral("updated_at"), QStringLiteral("key")}, SETTINGS_MARK,
+        "app_settings pull error:", [](bridge::Connection& db, const QList<QJsonObject>& objects) {
+            QList<store::RemoteSetting> rows;
+            for (const QJsonObject& o : objects)
+                rows.append({o.value(QStringLiteral("key")).toString(),
+                             o.value(QStringLiteral("value")).toString(),
+                             o.value(QStringLiteral("updated_at")).toString()});
+            store::applyRemoteSettings(db, rows);
+        });
     const int received = co_await pulling;
     co_return received;
 }
 
 QCoro::Task<int> SyncEngine::pullRemoteTagOrder()
 {
-    auto pulling = pullTable(QStringLiteral("tag_order"), TAG_ORDER_MARK, "tag_order pull error:",
-                             [](bridge::Connection& db, const QList<QJsonObject>& objects) {
-                                 QList<store::RemoteTagOrderRow> rows;
-                                 for (const QJsonObject& o : objects)
-                                     rows.append({o.value(QStringLiteral("parent_path")).toString(),
-                                                  o.value(QStringLiteral("name")).toString(),
-                                                  o.value(QStringLiteral("position")).toInteger(),
-                                                  o.value(QStringLiteral("updated_at")).toString()});
-                                 store::applyRemoteTagOrder(db, rows);
-                             });
+    auto pulling = pullTable(
+        QStringLiteral("tag_order"),
+        {QStringLiteral("updated_at"), QStringLiteral("parent_path"), QStringLiteral("name")}, TAG_ORDER_MARK,
+        "tag_order pull error:", [](bridge::Connection& db, const QList<QJsonObject>& objects) {
+            QList<store::RemoteTagOrderRow> rows;
+            for (const QJsonObject& o : objects)
+                rows.append({o.value(QStringLiteral("parent_path")).toString(),
+                             o.value(QStringLiteral("name")).toString(),
+                             o.value(QStringLiteral("position")).toInteger(),
+                             o.value(QStringLiteral("updated_at")).toString()});
+            store::applyRemoteTagOrder(db, rows);
+        });
     const int received = co_await pulling;
     co_return received;
 }
 
-QCoro::Task<int> SyncEngine::pullTable(QString table, QString markKey, const char* failurePhrase, ApplyRows apply)
+QCoro::Task<int> SyncEngine::pullTable(QString table, QStringList key, QString markKey,
+                                       const char* failurePhrase, ApplyRows apply)
 {
     const std::optional<QString> user = co_await userId();
     if (!user)
         co_return 0;
     auto reading = onDb([markKey](bridge::Connection& db) { return store::getSetting(db, markKey); });
     const std::optional<QString> mark = co_await reading;
-    auto selecting = m_ctx.rest.execute(selectSince(table, *user, mark));
+    auto selecting = selectPages(m_ctx.rest, m_pages, selectSince(table, *user, mark), key);
     const RestResult result = co_await selecting;
     if (!result.ok()) {
         qWarning() << failurePhrase << result.error->message;

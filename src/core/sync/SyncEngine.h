@@ -7,6 +7,7 @@
 #include "core/store/LocalDb.h"
 #include "core/store/SyncBookkeeping.h"
 #include "core/sync/EntryObservers.h"
+#include "core/sync/PagedSelect.h"
 #include "core/sync/PullWindow.h"
 #include "core/sync/RecentlyPushed.h"
 #include "core/sync/RestClient.h"
@@ -77,7 +78,10 @@ public:
     QCoro::Task<int> pushDirtyTagOrder();
     QCoro::Task<int> pullRemoteTagOrder();
 
-    bool wasRecentlyPushed(const QString& id, const QString& updatedAt) { return m_recent.contains(id, updatedAt); }
+    bool wasRecentlyPushed(const QString& id, const QString& updatedAt)
+    {
+        return m_recent.contains(id, updatedAt);
+    }
     // Forgets which optional columns the backend lacks (they are probed again on the next write).
     void resetColumnAwareCache() { m_columns.fill(Column::Unknown); }
     EntryObservers& observers() { return m_ctx.observers ? *m_ctx.observers : m_ownObservers; }
@@ -125,11 +129,12 @@ private:
     QCoro::Task<QList<QJsonObject>> fetchRowsSince(QString userId, QString floor, QString mark);
     // Settings and tag order come down the same way: the user's rows newer than the table's
     // watermark, handed to the store in one job that also moves the watermark.
+    // `key` orders the table's pages: updated_at, then the columns that name a row.
     using ApplyRows = std::function<void(bridge::Connection&, const QList<QJsonObject>&)>;
-    QCoro::Task<int> pullTable(QString table, QString markKey, const char* failurePhrase, ApplyRows apply);
+    QCoro::Task<int> pullTable(QString table, QStringList key, QString markKey, const char* failurePhrase,
+                               ApplyRows apply);
 
-    template <typename Fn>
-    QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> onDb(Fn fn);
+    template <typename Fn> QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> onDb(Fn fn);
 
     SyncEngineContext m_ctx;
     RecentlyPushed m_recent;
@@ -137,10 +142,11 @@ private:
     std::array<Column, 4> m_columns{Column::Unknown, Column::Unknown, Column::Unknown, Column::Unknown};
     QList<Acknowledgement> m_unrecorded;
     KnownVersions m_known;
+    // Shared by every paged read, so that a backend's row cap is learned once.
+    PageSize m_pages;
 };
 
-template <typename Fn>
-QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> SyncEngine::onDb(Fn fn)
+template <typename Fn> QCoro::Task<std::invoke_result_t<Fn, bridge::Connection&>> SyncEngine::onDb(Fn fn)
 {
     using R = std::invoke_result_t<Fn, bridge::Connection&>;
     auto opening = m_ctx.localDb.getDb();

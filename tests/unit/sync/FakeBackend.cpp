@@ -21,6 +21,7 @@ struct Query
     QString order;
     QString onConflict;
     QString select;
+    std::optional<qsizetype> limit;
 };
 
 Query readQuery(const QUrl& url)
@@ -34,7 +35,9 @@ Query readQuery(const QUrl& url)
             q.onConflict = value;
         else if (name == u"select")
             q.select = value;
-        else if (name != u"limit")
+        else if (name == u"limit")
+            q.limit = value.toLongLong();
+        else
             q.filters.append({name, value});
     }
     return q;
@@ -52,7 +55,7 @@ bool matches(const QJsonObject& row, const Query& q)
         const QString value = filter.section(u'.', 1);
         const QString have = textOf(row.value(column));
         if ((op == u"eq" && have != value) || (op == u"gt" && !(have > value)) ||
-            (op == u"lte" && !(have <= value)))
+            (op == u"gte" && !(have >= value)) || (op == u"lte" && !(have <= value)))
             return false;
         if (op == u"in") {
             // in.("a","b"): the ids the client sends are plain, so their quotes are all that is removed.
@@ -180,14 +183,21 @@ HttpResponse FakeBackend::handle(const HttpRequest& request)
         for (const QJsonObject& row : rows)
             if (matches(row, q))
                 found.append(row);
-        if (!q.order.isEmpty()) {
-            const QString column = q.order.section(u'.', 0, 0);
-            const bool ascending = q.order.section(u'.', 1) != u"desc";
+        // Terms applied last to first, each sort stable: the first term decides, later ones break ties.
+        const QStringList terms = q.order.isEmpty() ? QStringList() : q.order.split(u',');
+        for (auto term = terms.rbegin(); term != terms.rend(); ++term) {
+            const QString column = term->section(u'.', 0, 0);
+            const bool ascending = term->section(u'.', 1) != u"desc";
             std::stable_sort(found.begin(), found.end(), [&](const QJsonObject& a, const QJsonObject& b) {
                 return ascending ? textOf(a.value(column)) < textOf(b.value(column))
                                  : textOf(b.value(column)) < textOf(a.value(column));
             });
         }
+        qsizetype keep = q.limit.value_or(found.size());
+        if (maxRows > 0)
+            keep = std::min<qsizetype>(keep, maxRows);
+        if (found.size() > keep)
+            found.resize(keep);
         const QJsonArray answer = toArray(found, q.select);
         for (const QJsonValue& row : answer)
             if (row.toObject().contains(QStringLiteral("encrypted_blob")))

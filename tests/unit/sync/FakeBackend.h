@@ -14,8 +14,8 @@
 namespace penlet::sync::test {
 
 // The backend's REST tables in memory, answering the requests the sync engine makes the way the
-// real service does (filters eq/gt/lte/in, order, upsert on conflict, duplicate keys, a missing column
-// named in the error), with switches for failures.
+// real service does (filters eq/gt/gte/lte/in, order, limit, upsert on conflict, duplicate keys, a missing
+// column named in the error), with switches for failures.
 class FakeBackend : public HttpTransport
 {
 public:
@@ -31,6 +31,8 @@ public:
     bool offline = false;
     // Asked first for every request; an answer replaces the normal handling.
     std::function<std::optional<HttpResponse>(const HttpRequest&)> intercept;
+    // The most rows a read answers, as a hosted project's max rows setting caps them; 0: no cap.
+    int maxRows = 0;
     // Entry bodies answered to reads, all told.
     int bodiesSent = 0;
     // Every request, in order.
