@@ -1,5 +1,6 @@
 #include "core/store/EntryRepository.h"
 #include "core/store/TagOrder.h"
+#include "support/QtPrinters.h"
 #include "SyncDevice.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST_F(RowCapTest, ALongTagOrderArrivesWhole)
 
     b.sync();
     const store::TagOrderMap order = b.onDb([](bridge::Connection& db) { return store::getTagOrderMap(db); });
-    EXPECT_EQ(order.value(QString()).join(u' ').toStdString(), names.join(u' ').toStdString());
+    EXPECT_EQ(order.value(QString()).join(u' '), names.join(u' '));
 }
 
 } // namespace

@@ -84,14 +84,14 @@ TEST_F(PagedPullTest, PullsPassACapThroughRowsStampedAtOneInstantAndLearnIt)
     ids += addRemote(30, 1000, noon.addSecs(31));
     EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 170);
     for (const QString& id : ids)
-        EXPECT_EQ(text(id).toStdString(), id.toStdString());
+        EXPECT_EQ(text(id), id);
     EXPECT_EQ(lastLimit().toInt(), SMALLEST_ROW_CAP);
 
     // Later, a row of the same instant lands late: the overlap lists more versions than one
     // answer holds, and finds it.
     const QString late = addRemote(1, 0, noon.addSecs(30)).first();
     EXPECT_EQ(await(engine.pullRemoteEntries()).pulled, 1);
-    EXPECT_EQ(text(late).toStdString(), late.toStdString());
+    EXPECT_EQ(text(late), late);
 }
 
 TEST_F(PagedPullTest, TagOrderPassesACap)
@@ -109,9 +109,8 @@ TEST_F(PagedPullTest, TagOrderPassesACap)
     }
     EXPECT_EQ(await(engine.pullRemoteTagOrder()), 120);
     const store::TagOrderMap order = onDb([](bridge::Connection& db) { return store::getTagOrderMap(db); });
-    EXPECT_EQ(order.value(QString()).join(u' ').toStdString(), names.mid(0, 60).join(u' ').toStdString());
-    EXPECT_EQ(order.value(QStringLiteral("work")).join(u' ').toStdString(),
-              names.mid(60).join(u' ').toStdString());
+    EXPECT_EQ(order.value(QString()).join(u' '), names.mid(0, 60).join(u' '));
+    EXPECT_EQ(order.value(QStringLiteral("work")).join(u' '), names.mid(60).join(u' '));
 }
 
 } // namespace
