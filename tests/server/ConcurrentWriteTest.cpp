@@ -90,24 +90,26 @@ TEST(ServerConcurrentWriteTest, UpsertsRacingToCreateOneKeyAllSucceed)
                     row[c.keyColumn] = key;
                     row[c.valueColumn] = "writer " + std::to_string(w);
                     ready.arrive_and_wait();
-                    results[w] = client.post(me.accessToken,
-                                             "/rest/v1/" + c.table + "?on_conflict=" + c.onConflict,
-                                             nlohmann::json::array({row}),
-                                             {{"Prefer", "resolution=merge-duplicates,return=representation"}});
+                    results[w] =
+                        client.post(me.accessToken, "/rest/v1/" + c.table + "?on_conflict=" + c.onConflict,
+                                    nlohmann::json::array({row}),
+                                    {{"Prefer", "resolution=merge-duplicates,return=representation"}});
                 });
             for (auto& t : threads)
                 t.join();
             int created = 0;
             std::set<std::string> answered;
             for (const auto& r : results) {
-                ASSERT_TRUE(r.status == 201 || r.status == 200) << c.table << ": " << r.status << " " << r.body;
+                ASSERT_TRUE(r.status == 201 || r.status == 200)
+                    << c.table << ": " << r.status << " " << r.body;
                 created += r.status == 201;
                 answered.insert(r.json()[0][c.valueColumn].get<std::string>());
             }
             EXPECT_EQ(created, 1) << c.table << " round " << round;
             EXPECT_EQ(answered.size(), static_cast<std::size_t>(writers)) << "each writer saw its own write";
-            const auto stored = client.get(me.accessToken, "/rest/v1/" + c.table + "?select=" + c.valueColumn +
-                                                               "&" + c.keyColumn + "=eq." + key);
+            const auto stored =
+                client.get(me.accessToken, "/rest/v1/" + c.table + "?select=" + c.valueColumn + "&" +
+                                               c.keyColumn + "=eq." + key);
             ASSERT_EQ(stored.json().size(), 1u) << stored.body;
             EXPECT_EQ(answered.count(stored.json()[0][c.valueColumn].get<std::string>()), 1u);
         }
