@@ -19,7 +19,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 smoke=""
 if [ "${1:-}" = --smoke ]; then
-  smoke="${2:?usage: run.sh --smoke BUILD}"
+  smoke="$(cd "${2:?usage: run.sh --smoke BUILD}" && pwd)"
   set -- "$smoke/server/penlet-server"
 fi
 server="${1:-$root/build/release/server/penlet-server}"
