@@ -44,16 +44,6 @@ std::string field(const ojson& o, const char* name)
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-const char* typeText(ChangeType t)
-{
-    switch (t) {
-    case ChangeType::Insert: return "INSERT";
-    case ChangeType::Update: return "UPDATE";
-    case ChangeType::Delete: return "DELETE";
-    }
-    return "UPDATE";
-}
-
 std::string channelName(const std::string& topic)
 {
     return topic.rfind("realtime:", 0) == 0 ? topic.substr(9) : topic;
@@ -127,9 +117,14 @@ void PhoenixSocket::closeNow()
 
 void PhoenixSocket::push(Frame frame)
 {
+    if (!m_closed)
+        enqueue(encodeFrame(frame, m_vsn));
+}
+
+void PhoenixSocket::enqueue(std::string text)
+{
     if (m_closed)
         return;
-    std::string text = encodeFrame(frame, m_vsn);
     m_queuedBytes += text.size();
     m_queue.push_back(std::move(text));
     if (m_queuedBytes > maxQueuedBytes) {
@@ -317,13 +312,14 @@ void PhoenixSocket::refreshHub()
     m_hub.setUsers(this, users);
 }
 
-void PhoenixSocket::deliver(const Change& change)
+void PhoenixSocket::deliver(ChangePayload& payload)
 {
     if (m_closed)
         return;
+    const Change& change = payload.change();
     const std::int64_t now = time::nowSeconds();
     std::vector<std::string> expired;
-    const char* type = typeText(change.type);
+    const std::string event = text::lower(typeName(change.type));
     for (auto& [topic, channel] : m_channels) {
         // A row reaches only channels joined as its owner, whatever their filter says.
         if (channel.userId != change.ownerId)
@@ -337,35 +333,13 @@ void PhoenixSocket::deliver(const Change& change)
         for (const auto& b : channel.bindings) {
             if (!b.valid || b.table != change.table->name)
                 continue;
-            if (b.event != "*" && b.event != text::lower(type))
+            if (b.event != "*" && b.event != event)
                 continue;
             if (b.filter.matches(image))
                 ids.push_back(b.id);
         }
-        if (ids.empty())
-            continue;
-        ojson columns = ojson::array();
-        for (const auto& c : change.table->columns)
-            columns.push_back(ojson{{"name", c.name}, {"type", rest::typeName(c.type)}});
-        ojson data;
-        data["schema"] = "public";
-        data["table"] = change.table->name;
-        data["commit_timestamp"] = time::isoMillis(change.commitMillis);
-        data["type"] = type;
-        data["columns"] = columns;
-        if (change.type != ChangeType::Delete)
-            data["record"] = change.record;
-        if (change.type == ChangeType::Update) {
-            data["old_record"] = change.oldRecord;
-        } else if (change.type == ChangeType::Delete) {
-            // As with row-level security on a hosted project: a deletion names its key only.
-            ojson key = ojson::object();
-            for (const auto& name : change.table->keys.front().columns)
-                key[name] = change.oldRecord.contains(name) ? change.oldRecord[name] : ojson();
-            data["old_record"] = key;
-        }
-        data["errors"] = nullptr;
-        push({nullptr, nullptr, topic, "postgres_changes", ojson{{"ids", ids}, {"data", data}}});
+        if (!ids.empty())
+            enqueue(payload.frame(m_vsn, topic, ids));
     }
     for (const auto& topic : expired) {
         const auto& channel = m_channels[topic];

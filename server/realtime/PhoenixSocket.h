@@ -9,6 +9,7 @@
 #include "auth/Identity.h"
 #include "realtime/Change.h"
 #include "realtime/ChangeFilter.h"
+#include "realtime/ChangePayload.h"
 #include "realtime/Hub.h"
 #include "realtime/Serializer.h"
 
@@ -31,7 +32,7 @@ public:
 
     // Reads until the peer goes away; the writer runs beside it.
     boost::asio::awaitable<void> run();
-    void deliver(const Change& change);
+    void deliver(ChangePayload& payload);
     // Ends this user's channels whose token no longer belongs to a live session (signed out, or
     // revoked after a refresh-token replay), as an expired token ends them.
     void recheckSessions(const std::string& userId);
@@ -60,6 +61,7 @@ private:
     void updateToken(const Frame& frame);
     void reply(const Frame& to, const std::string& status, nlohmann::ordered_json response);
     void push(Frame frame);
+    void enqueue(std::string text);
     void endChannel(const std::string& topic, const std::string& message);
     void refreshHub();
     void closeNow();
