@@ -7,7 +7,10 @@
 #   postgres2  two servers on that database: selects spread over both, updates through both, and the
 #              realtime subscribers on the server that did not take the update
 # Usage: bench/server/run.sh [path/to/penlet-server]   (BENCH_STORES="sqlite postgres postgres2",
-#        BENCH_DATABASE_POOL=N: PostgreSQL connections per server, default the server's own)
+#        BENCH_DATABASE_POOL=N: PostgreSQL connections per server, default the server's own,
+#        BENCH_SERVER_CPU=0.5: each server capped at that many cores, as if on a small machine of its
+#        own, so that the servers and not the shared cores limit the figures; needs the cgroup cpu
+#        controller and root)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 server="${1:-$root/build/release/server/penlet-server}"
@@ -19,9 +22,11 @@ command -v wrk >/dev/null || { echo "wrk is missing: run scripts/install-deps" >
 work="$(mktemp -d)"
 chmod 755 "$work"
 pids=()
+groups=()
 pg_state="$work/pg"
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  for g in "${groups[@]}"; do rmdir "$g" 2>/dev/null || true; done
   [ -d "$pg_state" ] && "$root/tests/server/support/pg-cluster" stop "$pg_state" || true
   rm -rf "$work"
 }
@@ -37,9 +42,20 @@ start_server() {
   local name=$1 data=$2; shift 2
   "$server" --listen 127.0.0.1:0 --data "$data" --dev --otp-rate-limit 1000 "$@" >"$work/$name.log" 2>&1 &
   pids+=($!)
+  [ -n "${BENCH_SERVER_CPU:-}" ] && cap_cpu "$name" $!
   for _ in $(seq 100); do grep -q 'listening on' "$work/$name.log" && break; sleep 0.1; done
   printf -v "url_$name" '%s' "$(grep -o 'http://127.0.0.1:[0-9]*' "$work/$name.log" | head -1)"
   key="$(grep -o 'publishable key: [^ ]*' "$work/$name.log" | cut -d' ' -f3)"
+}
+
+# cap_cpu NAME PID: the process (and its threads) may use BENCH_SERVER_CPU cores at most.
+cap_cpu() {
+  local group=/sys/fs/cgroup/cpu/penlet-bench-$1-$$
+  mkdir -p "$group"
+  groups+=("$group")
+  echo 100000 >"$group/cpu.cfs_period_us"
+  awk -v c="$BENCH_SERVER_CPU" 'BEGIN { printf "%d\n", c * 100000 }' >"$group/cpu.cfs_quota_us"
+  echo "$2" >"$group/cgroup.procs"
 }
 
 stop_servers() {
@@ -64,7 +80,7 @@ analyze_postgres() {
 
 pool=()
 [ -n "${BENCH_DATABASE_POOL:-}" ] && pool=(--database-pool "$BENCH_DATABASE_POOL")
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL pool per server: ${BENCH_DATABASE_POOL:-default (8)}"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL pool per server: ${BENCH_DATABASE_POOL:-default (8)}${BENCH_SERVER_CPU:+; each server capped at $BENCH_SERVER_CPU cores}"
 
 for store in $stores; do
   data="$work/data-$store"

@@ -340,6 +340,9 @@ class Campaign:
                 window = max(run.seconds, 0.05)
             else:
                 self.count(point, run)
+            done = self.tally.get(point, {}).get("loops", 0)
+            if done and done % 25 == 0 and done < self.loops:
+                print("%-9s %3d of %d loops, no fault so far" % (point, done, self.loops), flush=True)
         if point == "migration":
             self.b.remove_database()  # device B's folder held a stand-in; it starts empty again
 

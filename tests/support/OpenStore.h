@@ -11,6 +11,7 @@
 #include "core/store/EntryChangeFeed.h"
 #include "core/store/LocalDb.h"
 #include "support/Await.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

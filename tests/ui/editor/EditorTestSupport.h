@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include "ui/editor/BlockData.h"
 #include "ui/editor/EditorView.h"
 #include "ui/editor/ReactiveEditor.h"
@@ -9,13 +11,6 @@
 #include <QTextLayout>
 
 #include <memory>
-#include <ostream>
-
-// Lets failing expectations show QStrings as text instead of bytes.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace penlet::ui::editor::test {
 

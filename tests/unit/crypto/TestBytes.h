@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Error.h"
+#include "support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,15 +44,3 @@ inline QString errorOf(const std::function<void()>& action)
 }
 
 } // namespace penlet::crypto::test
-
-// Lets gtest print QString and QByteArray values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& value, std::ostream* out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& value, std::ostream* out)
-{
-    *out << value.toHex().toStdString();
-}
-QT_END_NAMESPACE

@@ -1,6 +1,6 @@
 #include "core/entries/EntryDates.h"
 
-#include "QStringPrinter.h"
+#include "support/QtPrinters.h"
 #include "ZoneExpectation.h"
 
 #include <gtest/gtest.h>

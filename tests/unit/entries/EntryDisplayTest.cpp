@@ -2,7 +2,7 @@
 #include "core/entries/NoteIcons.h"
 #include "core/entries/TrashRetention.h"
 
-#include "QStringPrinter.h"
+#include "support/QtPrinters.h"
 #include "ZoneExpectation.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/entries/EntryTitles.h"
 
-#include "QStringPrinter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/entries/NaturalCompare.h"
 
-#include "QStringPrinter.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "core/entries/RelativeTime.h"
 
-#include "QStringPrinter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

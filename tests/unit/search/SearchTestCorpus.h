@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include "core/search/SearchDocument.h"
 #include "core/search/SearchIndex.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
 #include <vector>
 
 namespace penlet::search::test {
@@ -19,8 +20,3 @@ SearchIndex indexOfBodies(const QStringList& bodies);
 QStringList idsOf(const QList<SearchResult>& results);
 
 } // namespace penlet::search::test
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

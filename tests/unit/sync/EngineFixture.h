@@ -12,6 +12,7 @@
 #include "core/sync/RestClient.h"
 #include "core/sync/SyncEngine.h"
 #include "support/Await.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-#include "../entries/QStringPrinter.h"
 #include "../store/StoreTestDb.h"
 #include "core/crypto/Envelope.h"
 #include "core/store/EntryRepository.h"
@@ -7,6 +6,7 @@
 #include "core/transfer/Exporter.h"
 #include "core/transfer/Manifest.h"
 #include "core/transfer/ZipReader.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QProcess>
@@ -74,7 +74,8 @@ TEST_F(Export, WritesEntryFilesInListOrderThenTheManifest)
                                                    // "2024…")
         u"journal/2024/05/2024-05-14-aaaaaaaa.md"_s,
         u"notes/bbbbbbbb-same-title.md"_s, // undated: update time descending
-        u"notes/bbbbbbbb-same-title-2.md"_s,         u"notes/cccccccc-#.md"_s,
+        u"notes/bbbbbbbb-same-title-2.md"_s,
+        u"notes/cccccccc-#.md"_s,
     };
     EXPECT_EQ(archive.manifest.files, paths);
     EXPECT_EQ(archive.undecryptable, 0);

@@ -1,11 +1,11 @@
 #include "TestZip.h"
 
-#include "../entries/QStringPrinter.h"
 #include "core/transfer/DailyNotes.h"
 #include "core/transfer/ImportPreparation.h"
 #include "core/transfer/Manifest.h"
 #include "core/transfer/ParserChoice.h"
 #include "core/transfer/Parsers.h"
+#include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,5 @@
 #include "TestZip.h"
 
-#include "../entries/QStringPrinter.h"
 #include "../store/StoreTestDb.h"
 #include "core/entries/TextTrim.h"
 #include "core/store/EntryBody.h"
@@ -11,6 +10,7 @@
 #include "core/transfer/Exporter.h"
 #include "core/transfer/ImportPreparation.h"
 #include "core/transfer/ImportRunner.h"
+#include "support/QtPrinters.h"
 
 #include <QThreadPool>
 
@@ -69,7 +69,8 @@ protected:
                             const std::atomic<bool>* cancel = nullptr,
                             std::function<void(int, int)> progress = {})
     {
-        return runImport(target, clock, prepared, ImportOptions{key, choice, cancel, std::move(progress), &pool});
+        return runImport(target, clock, prepared,
+                         ImportOptions{key, choice, cancel, std::move(progress), &pool});
     }
 };
 
@@ -290,7 +291,8 @@ TEST_F(Transfer, CancelInALaterBatchStopsAtTheEntryWrittenWithAndWithoutAPool)
 {
     QList<RawMember> files;
     for (int i = 0; i < 1300; ++i)
-        files.append({"n" + QByteArray::number(i).rightJustified(4, '0') + ".md", "text " + QByteArray::number(i)});
+        files.append(
+            {"n" + QByteArray::number(i).rightJustified(4, '0') + ".md", "text " + QByteArray::number(i)});
     const PreparedImport prepared = prepareImport(buildZip(files));
     for (QThreadPool* withPool : {&pool, static_cast<QThreadPool*>(nullptr)}) {
         SCOPED_TRACE(withPool ? "pool" : "no pool");
@@ -336,7 +338,8 @@ TEST_F(Transfer, AnEntryThatCannotBeRemovedCostsItsBatchNeverLeavesAPartialEntry
     EXPECT_EQ(countsOf(result), (std::map<QString, int>{{u"parse_error"_s, 121}}));
     EXPECT_EQ(store::getEntryCount(target), 129);
     EXPECT_EQ(
-        target.first(u"SELECT COUNT(*) AS n FROM entry_tags WHERE tag = 'fine'"_s)->value(u"n"_s).toInt(), 129);
+        target.first(u"SELECT COUNT(*) AS n FROM entry_tags WHERE tag = 'fine'"_s)->value(u"n"_s).toInt(),
+        129);
     EXPECT_FALSE(target.inTransaction());
 }
 

@@ -1,7 +1,7 @@
 #include "core/transfer/TextHelpers.h"
-#include "../entries/QStringPrinter.h"
 #include "core/transfer/EntrySerializer.h"
 #include "core/transfer/Frontmatter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

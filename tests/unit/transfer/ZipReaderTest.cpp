@@ -1,9 +1,9 @@
 #include "TestZip.h"
 
-#include "../entries/QStringPrinter.h"
 #include "core/common/Error.h"
 #include "core/transfer/TransferLimits.h"
 #include "core/transfer/ZipReader.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
