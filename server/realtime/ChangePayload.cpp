@@ -45,14 +45,20 @@ std::string ChangePayload::frame(Vsn vsn, const std::string& topic, const ojson&
     const std::string idsText = dumpJson(ids);
     const bool v2 = vsn == Vsn::V2;
     const std::string_view head = v2 ? R"([null,null,)" : R"({"join_ref":null,"ref":null,"topic":)";
-    const std::string_view event = v2 ? R"(,"postgres_changes",{"ids":)"
-                                      : R"(,"event":"postgres_changes","payload":{"ids":)";
+    const std::string_view event =
+        v2 ? R"(,"postgres_changes",{"ids":)" : R"(,"event":"postgres_changes","payload":{"ids":)";
     const std::string_view data = R"(,"data":)";
     const std::string_view tail = v2 ? "}]" : "}}";
     std::string text;
-    text.reserve(head.size() + topicText.size() + event.size() + idsText.size() + data.size() + m_dataText->size()
-                 + tail.size());
-    text.append(head).append(topicText).append(event).append(idsText).append(data).append(*m_dataText).append(tail);
+    text.reserve(head.size() + topicText.size() + event.size() + idsText.size() + data.size() +
+                 m_dataText->size() + tail.size());
+    text.append(head)
+        .append(topicText)
+        .append(event)
+        .append(idsText)
+        .append(data)
+        .append(*m_dataText)
+        .append(tail);
     return text;
 }
 

@@ -20,7 +20,8 @@ class PhoenixSocket;
 // order.
 // With a peer link, what happens here is told to the other servers on the same database, and
 // what they tell comes in through deliver() and endSessionsHere().
-class Hub {
+class Hub
+{
 public:
     void setPeerLink(PeerLink* link) { m_peers = link; }
     void setUsers(PhoenixSocket* socket, const std::set<std::string>& userIds);

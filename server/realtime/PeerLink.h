@@ -12,7 +12,8 @@ namespace penlet::server::realtime {
 
 // Carries what this server's hub announces to the other servers on the same database. What they
 // announce comes back into this server's hub through Hub::deliver and Hub::endSessionsHere.
-class PeerLink {
+class PeerLink
+{
 public:
     virtual ~PeerLink() = default;
     // Called inside the transaction that writes the changes, on whichever thread runs it: the other

@@ -57,12 +57,16 @@ PhoenixSocket::PhoenixSocket(WebSocket ws, Vsn vsn, const auth::Identity& identi
 {
 }
 
-PhoenixSocket::~PhoenixSocket() { m_hub.remove(this); }
+PhoenixSocket::~PhoenixSocket()
+{
+    m_hub.remove(this);
+}
 
 asio::awaitable<void> PhoenixSocket::run()
 {
     auto self = shared_from_this();
-    asio::co_spawn(m_ws.get_executor(), [self]() { return self->writer(); }, asio::detached);
+    asio::co_spawn(
+        m_ws.get_executor(), [self]() { return self->writer(); }, asio::detached);
     beast::flat_buffer buffer;
     for (;;) {
         boost::system::error_code ec;
@@ -136,7 +140,8 @@ void PhoenixSocket::enqueue(std::string text)
 
 void PhoenixSocket::reply(const Frame& to, const std::string& status, ojson response)
 {
-    push({to.joinRef, to.ref, to.topic, "phx_reply", ojson{{"status", status}, {"response", std::move(response)}}});
+    push({to.joinRef, to.ref, to.topic, "phx_reply",
+          ojson{{"status", status}, {"response", std::move(response)}}});
 }
 
 void PhoenixSocket::handle(const Frame& frame)
@@ -182,8 +187,8 @@ void PhoenixSocket::join(const Frame& frame)
         if (check.outcome == auth::TokenOutcome::Invalid) {
             std::string reason = "The token provided is not a valid JWT";
             if (check.verified.failure == jwt::Failure::Expired)
-                reason = "InvalidJWTToken: Token has expired " + std::to_string(check.verified.expiredSecondsAgo)
-                    + " seconds ago";
+                reason = "InvalidJWTToken: Token has expired " +
+                         std::to_string(check.verified.expiredSecondsAgo) + " seconds ago";
             else if (check.verified.failure == jwt::Failure::MissingClaims)
                 reason = "InvalidJWTToken: Fields `role` and `exp` are required in JWT";
             else if (check.sessionMissing)
@@ -200,7 +205,8 @@ void PhoenixSocket::join(const Frame& frame)
     bool allValid = true;
     std::string description;
     const ojson* config = frame.payload.contains("config") ? &frame.payload["config"] : nullptr;
-    if (config && config->is_object() && config->contains("postgres_changes") && (*config)["postgres_changes"].is_array()) {
+    if (config && config->is_object() && config->contains("postgres_changes") &&
+        (*config)["postgres_changes"].is_array()) {
         for (const auto& b : (*config)["postgres_changes"]) {
             if (!b.is_object())
                 continue;
@@ -211,8 +217,8 @@ void PhoenixSocket::join(const Frame& frame)
             const std::string filter = field(b, "filter");
             binding.id = bindingId(field(b, "event"), schema, binding.table, filter);
             const rest::Table* table = rest::findTable(binding.table);
-            const bool eventOk = binding.event == "*" || binding.event == "insert" || binding.event == "update"
-                || binding.event == "delete";
+            const bool eventOk = binding.event == "*" || binding.event == "insert" ||
+                                 binding.event == "update" || binding.event == "delete";
             // Only the entries table is published to the change feed.
             if (eventOk && schema == "public" && table && table->name == "encrypted_entries") {
                 if (auto parsed = parseChangeFilter(*table, filter)) {
@@ -222,8 +228,8 @@ void PhoenixSocket::join(const Frame& frame)
             }
             if (!binding.valid) {
                 allValid = false;
-                description = "[event: " + field(b, "event") + ", schema: " + schema + ", table: " + binding.table
-                    + ", filters: [" + filter + "]]";
+                description = "[event: " + field(b, "event") + ", schema: " + schema +
+                              ", table: " + binding.table + ", filters: [" + filter + "]]";
             }
             ojson e;
             e["id"] = binding.id;
@@ -242,10 +248,11 @@ void PhoenixSocket::join(const Frame& frame)
         ojson system;
         system["extension"] = "postgres_changes";
         system["status"] = allValid ? "ok" : "error";
-        system["message"] = allValid ? "Subscribed to PostgreSQL"
-                                     : "Unable to subscribe to changes with given parameters. Please check Realtime is "
-                                       "enabled for the given connect parameters: "
-                + description;
+        system["message"] =
+            allValid ? "Subscribed to PostgreSQL"
+                     : "Unable to subscribe to changes with given parameters. Please check Realtime is "
+                       "enabled for the given connect parameters: " +
+                           description;
         system["channel"] = channelName(frame.topic);
         push({m_channels[frame.topic].joinRef, nullptr, frame.topic, "system", system});
     }
@@ -270,7 +277,8 @@ void PhoenixSocket::updateToken(const Frame& frame)
     if (check.outcome != auth::TokenOutcome::User) {
         std::string message = "The token provided is not a valid JWT";
         if (check.verified.failure == jwt::Failure::Expired)
-            message = "Token has expired " + std::to_string(check.verified.expiredSecondsAgo) + " seconds ago";
+            message =
+                "Token has expired " + std::to_string(check.verified.expiredSecondsAgo) + " seconds ago";
         endChannel(frame.topic, message);
         return;
     }
@@ -289,7 +297,10 @@ void PhoenixSocket::endChannel(const std::string& topic, const std::string& mess
     m_channels.erase(it);
     refreshHub();
     push({joinRef, nullptr, topic, "system",
-          ojson{{"extension", "system"}, {"status", "error"}, {"message", message}, {"channel", channelName(topic)}}});
+          ojson{{"extension", "system"},
+                {"status", "error"},
+                {"message", message},
+                {"channel", channelName(topic)}}});
     push({joinRef, joinRef, topic, "phx_close", ojson::object()});
 }
 

@@ -23,7 +23,8 @@ namespace penlet::server::realtime {
 // One realtime websocket speaking Phoenix channels: join with postgres_changes bindings,
 // heartbeat, access-token updates and leave. Outgoing frames go through one queue, so a
 // socket's changes are sent in commit order.
-class PhoenixSocket : public std::enable_shared_from_this<PhoenixSocket> {
+class PhoenixSocket : public std::enable_shared_from_this<PhoenixSocket>
+{
 public:
     using WebSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
@@ -38,14 +39,16 @@ public:
     void recheckSessions(const std::string& userId);
 
 private:
-    struct Binding {
+    struct Binding
+    {
         std::int64_t id = 0;
         std::string event;
         std::string table;
         bool valid = false;
         ChangeFilter filter;
     };
-    struct Channel {
+    struct Channel
+    {
         std::string topic;
         nlohmann::json joinRef;
         std::vector<Binding> bindings;

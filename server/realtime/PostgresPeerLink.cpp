@@ -59,7 +59,8 @@ void PostgresPeerLink::sendSessionsEnded(const std::string& userId)
     try {
         announce(m_db, encodeSessionsEnded(userId));
     } catch (const StorageError& e) {
-        log::error(std::string("realtime relay: a change was not passed on to the other servers: ") + e.what());
+        log::error(std::string("realtime relay: a change was not passed on to the other servers: ") +
+                   e.what());
     }
 }
 
@@ -147,8 +148,8 @@ bool PostgresPeerLink::handle(const std::string& payload)
     }
     const std::string id = payload.substr(space + 1);
     const char* values[] = {id.c_str()};
-    PGresult* read = PQexecParams(m_conn, "SELECT message FROM realtime_relay WHERE id = $1::bigint", 1, nullptr,
-                                  values, nullptr, nullptr, 0);
+    PGresult* read = PQexecParams(m_conn, "SELECT message FROM realtime_relay WHERE id = $1::bigint", 1,
+                                  nullptr, values, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(read) == PGRES_TUPLES_OK;
     const std::string message = ok && PQntuples(read) == 1 ? PQgetvalue(read, 0, 0) : "";
     PQclear(read);

@@ -27,7 +27,8 @@ class Hub;
 // its own, watched by the I/O loop, and hands what other servers wrote to its hub.
 // A lost listening connection is opened again after a second; what was announced meanwhile is
 // not replayed (clients catch up by pulling when they next sync).
-class PostgresPeerLink final : public PeerLink {
+class PostgresPeerLink final : public PeerLink
+{
 public:
     PostgresPeerLink(boost::asio::io_context& io, std::string url, Database& db, Hub& hub);
     ~PostgresPeerLink() override;

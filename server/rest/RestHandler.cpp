@@ -395,7 +395,8 @@ boost::asio::awaitable<Response> RestHandler::handle(const Request& request, con
     Response response;
     try {
         auto answered = m_workers->run([&](Database& db) {
-            const CommitAndPublish queued = [this, io, &db](Transaction& tx, std::vector<realtime::Change> changes) {
+            const CommitAndPublish queued = [this, io, &db](Transaction& tx,
+                                                            std::vector<realtime::Change> changes) {
                 m_hub.announce(db, changes);
                 std::lock_guard order(m_commitOrder);
                 tx.commit();

@@ -14,8 +14,12 @@ TEST(ChangePayloadTest, EverySubscribersFrameMatchesTheFrameBuiltForItAlone)
     const rest::Table* entries = rest::findTable("encrypted_entries");
     ASSERT_NE(entries, nullptr);
     // Quotes, non-ASCII text and a byte that is not UTF-8 (stored values are replaced, not refused).
-    ojson record = {{"id", "e\"1"},        {"user_id", "u1"},     {"date", "2024-05-14"},
-                    {"entry_type", "note"}, {"encrypted_blob", "caf\xC3\xA9 \xFF"}, {"nonce", "n"},
+    ojson record = {{"id", "e\"1"},
+                    {"user_id", "u1"},
+                    {"date", "2024-05-14"},
+                    {"entry_type", "note"},
+                    {"encrypted_blob", "caf\xC3\xA9 \xFF"},
+                    {"nonce", "n"},
                     {"updated_at", "v1"}};
     ojson old = record;
     old["updated_at"] = "v0";

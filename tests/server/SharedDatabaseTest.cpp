@@ -14,7 +14,8 @@ using nlohmann::json;
 
 namespace {
 
-class SharedDatabaseTest : public ::testing::Test {
+class SharedDatabaseTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,7 +72,9 @@ TEST_F(SharedDatabaseTest, RealtimeReachesSubscribersOfEveryServer)
                        {{"id", id}, {"encrypted_blob", blob}, {"nonce", "n"}, {"updated_at", "v0"}})
                   .status,
               201);
-    ASSERT_EQ(onA.patch(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + id, {{"updated_at", "v1"}}).status, 204);
+    ASSERT_EQ(
+        onA.patch(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + id, {{"updated_at", "v1"}}).status,
+        204);
     ASSERT_EQ(onA.del(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + id).status, 204);
     for (auto* ws : {onOther.get(), onSame.get()}) {
         const json inserted = ws->receiveEvent("postgres_changes")[4]["data"];
@@ -111,10 +114,11 @@ TEST_F(SharedDatabaseTest, ConcurrentWritesReachEveryServerInTheOrderTheyCommitt
     std::vector<std::string> ids(writers);
     for (int w = 0; w < writers; ++w) {
         ids[w] = newUuid();
-        ASSERT_EQ(onA.post(ann.accessToken, "/rest/v1/encrypted_entries",
-                           {{"id", ids[w]}, {"encrypted_blob", "b"}, {"nonce", "n"}, {"updated_at", version(w, 0)}})
-                      .status,
-                  201);
+        ASSERT_EQ(
+            onA.post(ann.accessToken, "/rest/v1/encrypted_entries",
+                     {{"id", ids[w]}, {"encrypted_blob", "b"}, {"nonce", "n"}, {"updated_at", version(w, 0)}})
+                .status,
+            201);
     }
     std::vector<std::thread> threads;
     for (int w = 0; w < writers; ++w)
