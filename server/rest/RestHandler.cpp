@@ -16,6 +16,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace penlet::server::rest {
@@ -110,6 +111,7 @@ private:
     Response rowsResponse(http::status status, const std::vector<StoredRow>& rows, const std::string& range);
     void checkSingular(std::size_t count) const;
     std::vector<bool> keysetMask(const std::set<std::string>& keys) const;
+    std::optional<StoredRow> insertUnlessExisting(const std::vector<SqlValue>& values, const UniqueKey& key);
 
     Database& m_db;
     SqlCompiler m_sql;
@@ -160,6 +162,31 @@ std::vector<bool> Operation::keysetMask(const std::set<std::string>& keys) const
     for (std::size_t i = 0; i < m_table.columns.size(); ++i)
         mask[i] = keys.count(m_table.columns[i].name) > 0;
     return mask;
+}
+
+// An upsert's first half: the stored row that `values` conflicts with on `key`, locked for this
+// transaction; or none, and `values` went in as a new row. Reading first and then inserting is not
+// enough where requests run side by side: two of them can both find the key free, and the second
+// insert would fail as a duplicate. The insert therefore yields to a row that appeared meanwhile,
+// and that row is read again (by then committed); it can only vanish again under a racing delete.
+std::optional<StoredRow> Operation::insertUnlessExisting(const std::vector<SqlValue>& values,
+                                                         const UniqueKey& key)
+{
+    const auto matching = m_sql.lockedForWrite(m_sql.selectMatching(key.columns, values));
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto existing = fetchRows(m_db, m_table, matching);
+        if (!existing.empty())
+            return std::move(existing.front());
+        if (attempt == attempts) {
+            // Still racing: a plain insert answers as any duplicate does.
+            executeWrite(m_db, m_table, m_sql.insert(values), values);
+            return std::nullopt;
+        }
+        executeWrite(m_db, m_table, m_sql.insertUnlessConflicting(values, key), values);
+        if (m_db.changes() > 0)
+            return std::nullopt;
+    }
 }
 
 Response Operation::insert()
@@ -226,34 +253,34 @@ Response Operation::insert()
             throw rowSecurity(m_table.name, false);
         checkNotNull(m_table, values, std::vector<bool>(values.size(), true));
 
-        if (upsert) {
-            bool hasNull = false;
+        bool keyHasNull = false;
+        if (upsert)
             for (const auto& name : conflictKey->columns)
-                hasNull = hasNull || std::holds_alternative<std::nullptr_t>(
-                                         values[m_table.indexOf(m_table.column(name))]);
-            auto existing =
-                hasNull ? std::vector<StoredRow>()
-                        : fetchRows(m_db, m_table,
-                                    m_sql.lockedForWrite(m_sql.selectMatching(conflictKey->columns, values)));
-            if (!existing.empty()) {
-                const StoredRow& old = existing.front();
-                // The conflicting row belongs to someone else: never merge into it, never reveal it.
-                const auto* oldOwner = std::get_if<std::string>(&old.values[ownerIndex()]);
-                if (!oldOwner || *oldOwner != m_userId)
-                    throw rowSecurity(m_table.name, true);
-                if (m_prefs.resolution == "ignore-duplicates")
-                    continue;
-                executeWrite(m_db, m_table, m_sql.update(old.values, values, mask), values);
-                std::vector<SqlValue> after = old.values;
-                for (std::size_t i = 0; i < after.size(); ++i)
-                    if (mask[i])
-                        after[i] = values[i];
-                touched.push_back(std::move(after));
-                before.push_back(old);
+                keyHasNull = keyHasNull || std::holds_alternative<std::nullptr_t>(
+                                               values[m_table.indexOf(m_table.column(name))]);
+        // A key holding NULL equals no other: such a row can only be new.
+        std::optional<StoredRow> existing;
+        if (upsert && !keyHasNull)
+            existing = insertUnlessExisting(values, *conflictKey);
+        else
+            executeWrite(m_db, m_table, m_sql.insert(values), values);
+        if (existing) {
+            const StoredRow& old = *existing;
+            // The conflicting row belongs to someone else: never merge into it, never reveal it.
+            const auto* oldOwner = std::get_if<std::string>(&old.values[ownerIndex()]);
+            if (!oldOwner || *oldOwner != m_userId)
+                throw rowSecurity(m_table.name, true);
+            if (m_prefs.resolution == "ignore-duplicates")
                 continue;
-            }
+            executeWrite(m_db, m_table, m_sql.update(old.values, values, mask), values);
+            std::vector<SqlValue> after = old.values;
+            for (std::size_t i = 0; i < after.size(); ++i)
+                if (mask[i])
+                    after[i] = values[i];
+            touched.push_back(std::move(after));
+            before.push_back(old);
+            continue;
         }
-        executeWrite(m_db, m_table, m_sql.insert(values), values);
         touched.push_back(values);
         before.push_back(std::nullopt);
         ++inserted;

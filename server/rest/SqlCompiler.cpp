@@ -87,6 +87,16 @@ CompiledSql SqlCompiler::insert(const std::vector<SqlValue>& row) const
     return c;
 }
 
+CompiledSql SqlCompiler::insertUnlessConflicting(const std::vector<SqlValue>& row, const UniqueKey& key) const
+{
+    CompiledSql c = insert(row);
+    std::string target;
+    for (const auto& name : key.columns)
+        target += (target.empty() ? "" : ", ") + quoted(name);
+    c.sql += " ON CONFLICT (" + target + ") DO NOTHING";
+    return c;
+}
+
 CompiledSql SqlCompiler::update(const std::vector<SqlValue>& old, const std::vector<SqlValue>& row,
                                 const std::vector<bool>& mask) const
 {

@@ -31,6 +31,9 @@ public:
                                const std::vector<SqlValue>& row) const;
     CompiledSql selectByKey(const std::vector<SqlValue>& row) const;
     CompiledSql insert(const std::vector<SqlValue>& row) const;
+    // The same insert, doing nothing when a row with the same `key` exists already or is being
+    // written by another transaction (which it waits for), instead of failing on the duplicate.
+    CompiledSql insertUnlessConflicting(const std::vector<SqlValue>& row, const UniqueKey& key) const;
     // Sets the masked columns of the row `old` to their values in `row`; empty SQL when none is masked.
     CompiledSql update(const std::vector<SqlValue>& old, const std::vector<SqlValue>& row,
                        const std::vector<bool>& mask) const;
