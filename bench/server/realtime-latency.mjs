@@ -17,10 +17,13 @@ await Promise.all(Array.from({ length: n }, (_, i) => new Promise((resolve, reje
     config: { postgres_changes: [{ event: '*', schema: 'public', table: 'encrypted_entries', filter: `user_id=eq.${userId}` }] },
     access_token: token }])));
   ws.on('message', (raw) => {
+    // The clock is read before parsing: with hundreds of sockets in this one process, parsing the
+    // frames ahead of the last one would otherwise count against the server.
+    const at = performance.now();
     const frame = JSON.parse(raw.toString());
     if (frame[3] === 'phx_reply' && frame[1] === '1') resolve();
     if (frame[3] === 'postgres_changes' && frame[4].data.record.updated_at === expected) {
-      arrivals.push(performance.now());
+      arrivals.push(at);
       if (arrivals.length === n && resolveRound) resolveRound();
     }
   });

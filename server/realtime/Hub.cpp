@@ -1,5 +1,6 @@
 #include "realtime/Hub.h"
 
+#include "realtime/ChangePayload.h"
 #include "realtime/PeerLink.h"
 #include "realtime/PhoenixSocket.h"
 
@@ -31,11 +32,10 @@ void Hub::remove(PhoenixSocket* socket)
     m_usersOf.erase(it);
 }
 
-void Hub::publish(const std::vector<Change>& changes)
+void Hub::announce(Database& db, const std::vector<Change>& changes)
 {
-    deliver(changes);
     if (m_peers && !changes.empty())
-        m_peers->sendChanges(changes);
+        m_peers->announceChanges(db, changes);
 }
 
 void Hub::sessionsEnded(const std::string& userId)
@@ -53,9 +53,10 @@ void Hub::deliver(const std::vector<Change>& changes)
             continue;
         // Copy: delivering may close a channel and change the registry.
         const std::vector<PhoenixSocket*> targets(it->second.begin(), it->second.end());
+        ChangePayload payload(change);
         for (auto* socket : targets)
             if (m_usersOf.count(socket))
-                socket->deliver(change);
+                socket->deliver(payload);
     }
 }
 

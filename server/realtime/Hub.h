@@ -6,22 +6,31 @@
 #include <unordered_map>
 #include <vector>
 
+namespace penlet::server {
+class Database;
+}
+
 namespace penlet::server::realtime {
 
 class PeerLink;
 class PhoenixSocket;
 
 // Routes committed changes to the sockets that have a channel joined as the row's owner.
-// Everything runs on the I/O thread, so changes reach each socket's queue in commit order.
+// Everything but announce() runs on the I/O thread, so changes reach each socket's queue in commit
+// order.
 // With a peer link, what happens here is told to the other servers on the same database, and
 // what they tell comes in through deliver() and endSessionsHere().
-class Hub {
+class Hub
+{
 public:
     void setPeerLink(PeerLink* link) { m_peers = link; }
     void setUsers(PhoenixSocket* socket, const std::set<std::string>& userIds);
     void remove(PhoenixSocket* socket);
-    // Changes committed by this server: delivered here and told to the peers.
-    void publish(const std::vector<Change>& changes);
+    // Changes being written by this server, inside the writing transaction: told to the peers, who
+    // hear of them at commit. Thread-safe (workers write side by side).
+    void announce(Database& db, const std::vector<Change>& changes);
+    // Changes committed by this server: delivered to its own subscribers.
+    void publish(const std::vector<Change>& changes) { deliver(changes); }
     // Some of the user's sessions ended: channels joined with their tokens are closed, here and
     // on the peers.
     void sessionsEnded(const std::string& userId);

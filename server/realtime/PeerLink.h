@@ -4,14 +4,21 @@
 #include <string>
 #include <vector>
 
+namespace penlet::server {
+class Database;
+}
+
 namespace penlet::server::realtime {
 
 // Carries what this server's hub announces to the other servers on the same database. What they
 // announce comes back into this server's hub through Hub::deliver and Hub::endSessionsHere.
-class PeerLink {
+class PeerLink
+{
 public:
     virtual ~PeerLink() = default;
-    virtual void sendChanges(const std::vector<Change>& changes) = 0;
+    // Called inside the transaction that writes the changes, on whichever thread runs it: the other
+    // servers hear of them when, and only if, it commits, and in the order the writes committed.
+    virtual void announceChanges(Database& db, const std::vector<Change>& changes) = 0;
     virtual void sendSessionsEnded(const std::string& userId) = 0;
 };
 

@@ -7,16 +7,6 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-const char* typeName(ChangeType type)
-{
-    switch (type) {
-    case ChangeType::Insert: return "INSERT";
-    case ChangeType::Update: return "UPDATE";
-    case ChangeType::Delete: return "DELETE";
-    }
-    return "";
-}
-
 ChangeType typeNamed(const std::string& name)
 {
     if (name == "INSERT")

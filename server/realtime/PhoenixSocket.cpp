@@ -44,16 +44,6 @@ std::string field(const ojson& o, const char* name)
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-const char* typeText(ChangeType t)
-{
-    switch (t) {
-    case ChangeType::Insert: return "INSERT";
-    case ChangeType::Update: return "UPDATE";
-    case ChangeType::Delete: return "DELETE";
-    }
-    return "UPDATE";
-}
-
 std::string channelName(const std::string& topic)
 {
     return topic.rfind("realtime:", 0) == 0 ? topic.substr(9) : topic;
@@ -67,12 +57,16 @@ PhoenixSocket::PhoenixSocket(WebSocket ws, Vsn vsn, const auth::Identity& identi
 {
 }
 
-PhoenixSocket::~PhoenixSocket() { m_hub.remove(this); }
+PhoenixSocket::~PhoenixSocket()
+{
+    m_hub.remove(this);
+}
 
 asio::awaitable<void> PhoenixSocket::run()
 {
     auto self = shared_from_this();
-    asio::co_spawn(m_ws.get_executor(), [self]() { return self->writer(); }, asio::detached);
+    asio::co_spawn(
+        m_ws.get_executor(), [self]() { return self->writer(); }, asio::detached);
     beast::flat_buffer buffer;
     for (;;) {
         boost::system::error_code ec;
@@ -127,9 +121,14 @@ void PhoenixSocket::closeNow()
 
 void PhoenixSocket::push(Frame frame)
 {
+    if (!m_closed)
+        enqueue(encodeFrame(frame, m_vsn));
+}
+
+void PhoenixSocket::enqueue(std::string text)
+{
     if (m_closed)
         return;
-    std::string text = encodeFrame(frame, m_vsn);
     m_queuedBytes += text.size();
     m_queue.push_back(std::move(text));
     if (m_queuedBytes > maxQueuedBytes) {
@@ -141,7 +140,8 @@ void PhoenixSocket::push(Frame frame)
 
 void PhoenixSocket::reply(const Frame& to, const std::string& status, ojson response)
 {
-    push({to.joinRef, to.ref, to.topic, "phx_reply", ojson{{"status", status}, {"response", std::move(response)}}});
+    push({to.joinRef, to.ref, to.topic, "phx_reply",
+          ojson{{"status", status}, {"response", std::move(response)}}});
 }
 
 void PhoenixSocket::handle(const Frame& frame)
@@ -187,8 +187,8 @@ void PhoenixSocket::join(const Frame& frame)
         if (check.outcome == auth::TokenOutcome::Invalid) {
             std::string reason = "The token provided is not a valid JWT";
             if (check.verified.failure == jwt::Failure::Expired)
-                reason = "InvalidJWTToken: Token has expired " + std::to_string(check.verified.expiredSecondsAgo)
-                    + " seconds ago";
+                reason = "InvalidJWTToken: Token has expired " +
+                         std::to_string(check.verified.expiredSecondsAgo) + " seconds ago";
             else if (check.verified.failure == jwt::Failure::MissingClaims)
                 reason = "InvalidJWTToken: Fields `role` and `exp` are required in JWT";
             else if (check.sessionMissing)
@@ -205,7 +205,8 @@ void PhoenixSocket::join(const Frame& frame)
     bool allValid = true;
     std::string description;
     const ojson* config = frame.payload.contains("config") ? &frame.payload["config"] : nullptr;
-    if (config && config->is_object() && config->contains("postgres_changes") && (*config)["postgres_changes"].is_array()) {
+    if (config && config->is_object() && config->contains("postgres_changes") &&
+        (*config)["postgres_changes"].is_array()) {
         for (const auto& b : (*config)["postgres_changes"]) {
             if (!b.is_object())
                 continue;
@@ -216,8 +217,8 @@ void PhoenixSocket::join(const Frame& frame)
             const std::string filter = field(b, "filter");
             binding.id = bindingId(field(b, "event"), schema, binding.table, filter);
             const rest::Table* table = rest::findTable(binding.table);
-            const bool eventOk = binding.event == "*" || binding.event == "insert" || binding.event == "update"
-                || binding.event == "delete";
+            const bool eventOk = binding.event == "*" || binding.event == "insert" ||
+                                 binding.event == "update" || binding.event == "delete";
             // Only the entries table is published to the change feed.
             if (eventOk && schema == "public" && table && table->name == "encrypted_entries") {
                 if (auto parsed = parseChangeFilter(*table, filter)) {
@@ -227,8 +228,8 @@ void PhoenixSocket::join(const Frame& frame)
             }
             if (!binding.valid) {
                 allValid = false;
-                description = "[event: " + field(b, "event") + ", schema: " + schema + ", table: " + binding.table
-                    + ", filters: [" + filter + "]]";
+                description = "[event: " + field(b, "event") + ", schema: " + schema +
+                              ", table: " + binding.table + ", filters: [" + filter + "]]";
             }
             ojson e;
             e["id"] = binding.id;
@@ -247,10 +248,11 @@ void PhoenixSocket::join(const Frame& frame)
         ojson system;
         system["extension"] = "postgres_changes";
         system["status"] = allValid ? "ok" : "error";
-        system["message"] = allValid ? "Subscribed to PostgreSQL"
-                                     : "Unable to subscribe to changes with given parameters. Please check Realtime is "
-                                       "enabled for the given connect parameters: "
-                + description;
+        system["message"] =
+            allValid ? "Subscribed to PostgreSQL"
+                     : "Unable to subscribe to changes with given parameters. Please check Realtime is "
+                       "enabled for the given connect parameters: " +
+                           description;
         system["channel"] = channelName(frame.topic);
         push({m_channels[frame.topic].joinRef, nullptr, frame.topic, "system", system});
     }
@@ -275,7 +277,8 @@ void PhoenixSocket::updateToken(const Frame& frame)
     if (check.outcome != auth::TokenOutcome::User) {
         std::string message = "The token provided is not a valid JWT";
         if (check.verified.failure == jwt::Failure::Expired)
-            message = "Token has expired " + std::to_string(check.verified.expiredSecondsAgo) + " seconds ago";
+            message =
+                "Token has expired " + std::to_string(check.verified.expiredSecondsAgo) + " seconds ago";
         endChannel(frame.topic, message);
         return;
     }
@@ -294,7 +297,10 @@ void PhoenixSocket::endChannel(const std::string& topic, const std::string& mess
     m_channels.erase(it);
     refreshHub();
     push({joinRef, nullptr, topic, "system",
-          ojson{{"extension", "system"}, {"status", "error"}, {"message", message}, {"channel", channelName(topic)}}});
+          ojson{{"extension", "system"},
+                {"status", "error"},
+                {"message", message},
+                {"channel", channelName(topic)}}});
     push({joinRef, joinRef, topic, "phx_close", ojson::object()});
 }
 
@@ -317,13 +323,14 @@ void PhoenixSocket::refreshHub()
     m_hub.setUsers(this, users);
 }
 
-void PhoenixSocket::deliver(const Change& change)
+void PhoenixSocket::deliver(ChangePayload& payload)
 {
     if (m_closed)
         return;
+    const Change& change = payload.change();
     const std::int64_t now = time::nowSeconds();
     std::vector<std::string> expired;
-    const char* type = typeText(change.type);
+    const std::string event = text::lower(typeName(change.type));
     for (auto& [topic, channel] : m_channels) {
         // A row reaches only channels joined as its owner, whatever their filter says.
         if (channel.userId != change.ownerId)
@@ -337,35 +344,13 @@ void PhoenixSocket::deliver(const Change& change)
         for (const auto& b : channel.bindings) {
             if (!b.valid || b.table != change.table->name)
                 continue;
-            if (b.event != "*" && b.event != text::lower(type))
+            if (b.event != "*" && b.event != event)
                 continue;
             if (b.filter.matches(image))
                 ids.push_back(b.id);
         }
-        if (ids.empty())
-            continue;
-        ojson columns = ojson::array();
-        for (const auto& c : change.table->columns)
-            columns.push_back(ojson{{"name", c.name}, {"type", rest::typeName(c.type)}});
-        ojson data;
-        data["schema"] = "public";
-        data["table"] = change.table->name;
-        data["commit_timestamp"] = time::isoMillis(change.commitMillis);
-        data["type"] = type;
-        data["columns"] = columns;
-        if (change.type != ChangeType::Delete)
-            data["record"] = change.record;
-        if (change.type == ChangeType::Update) {
-            data["old_record"] = change.oldRecord;
-        } else if (change.type == ChangeType::Delete) {
-            // As with row-level security on a hosted project: a deletion names its key only.
-            ojson key = ojson::object();
-            for (const auto& name : change.table->keys.front().columns)
-                key[name] = change.oldRecord.contains(name) ? change.oldRecord[name] : ojson();
-            data["old_record"] = key;
-        }
-        data["errors"] = nullptr;
-        push({nullptr, nullptr, topic, "postgres_changes", ojson{{"ids", ids}, {"data", data}}});
+        if (!ids.empty())
+            enqueue(payload.frame(m_vsn, topic, ids));
     }
     for (const auto& topic : expired) {
         const auto& channel = m_channels[topic];

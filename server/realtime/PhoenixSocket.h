@@ -9,6 +9,7 @@
 #include "auth/Identity.h"
 #include "realtime/Change.h"
 #include "realtime/ChangeFilter.h"
+#include "realtime/ChangePayload.h"
 #include "realtime/Hub.h"
 #include "realtime/Serializer.h"
 
@@ -22,7 +23,8 @@ namespace penlet::server::realtime {
 // One realtime websocket speaking Phoenix channels: join with postgres_changes bindings,
 // heartbeat, access-token updates and leave. Outgoing frames go through one queue, so a
 // socket's changes are sent in commit order.
-class PhoenixSocket : public std::enable_shared_from_this<PhoenixSocket> {
+class PhoenixSocket : public std::enable_shared_from_this<PhoenixSocket>
+{
 public:
     using WebSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
@@ -31,20 +33,22 @@ public:
 
     // Reads until the peer goes away; the writer runs beside it.
     boost::asio::awaitable<void> run();
-    void deliver(const Change& change);
+    void deliver(ChangePayload& payload);
     // Ends this user's channels whose token no longer belongs to a live session (signed out, or
     // revoked after a refresh-token replay), as an expired token ends them.
     void recheckSessions(const std::string& userId);
 
 private:
-    struct Binding {
+    struct Binding
+    {
         std::int64_t id = 0;
         std::string event;
         std::string table;
         bool valid = false;
         ChangeFilter filter;
     };
-    struct Channel {
+    struct Channel
+    {
         std::string topic;
         nlohmann::json joinRef;
         std::vector<Binding> bindings;
@@ -60,6 +64,7 @@ private:
     void updateToken(const Frame& frame);
     void reply(const Frame& to, const std::string& status, nlohmann::ordered_json response);
     void push(Frame frame);
+    void enqueue(std::string text);
     void endChannel(const std::string& topic, const std::string& message);
     void refreshHub();
     void closeNow();

@@ -19,7 +19,9 @@ namespace {
 constexpr const char* channel = "penlet_realtime";
 // Peers read a relayed message right after its announcement; a minute covers a slow peer.
 constexpr std::int64_t relayKeepMillis = 60 * 1000;
-constexpr unsigned sendsBetweenSweeps = 200;
+constexpr unsigned storesBetweenSweeps = 200;
+// A notice's payload must stay under 8000 bytes; the origin and a space go before the message.
+constexpr std::size_t maxInlineBytes = 7900;
 
 void ignoreNotice(void*, const char*) {}
 
@@ -43,34 +45,43 @@ void PostgresPeerLink::start()
     connect();
 }
 
-void PostgresPeerLink::sendChanges(const std::vector<Change>& changes)
+void PostgresPeerLink::announceChanges(Database& db, const std::vector<Change>& changes)
 {
-    send(encodeChanges(changes));
+    // Inside the writer's transaction: a failure here fails the write, which is then not committed
+    // either, so no committed change goes unannounced.
+    announce(db, encodeChanges(changes));
 }
 
 void PostgresPeerLink::sendSessionsEnded(const std::string& userId)
 {
-    send(encodeSessionsEnded(userId));
+    // The sessions are already gone from the database; a relay that fails only leaves the channels
+    // joined on the other servers open until their tokens expire.
+    try {
+        announce(m_db, encodeSessionsEnded(userId));
+    } catch (const StorageError& e) {
+        log::error(std::string("realtime relay: a change was not passed on to the other servers: ") +
+                   e.what());
+    }
 }
 
-void PostgresPeerLink::send(const std::string& message)
+void PostgresPeerLink::announce(Database& db, const std::string& message)
 {
-    // The write itself has been committed and answered for; a relay that fails only costs the
-    // other servers' subscribers an early notice.
-    try {
-        const std::int64_t now = time::nowMillis();
-        if (m_sent++ % sendsBetweenSweeps == 0)
-            m_db.prepare("DELETE FROM realtime_relay WHERE created_ms < CAST(?1 AS BIGINT)")
-                ->bind(1, now - relayKeepMillis)
-                .step();
-        auto st = m_db.prepare("WITH sent AS (INSERT INTO realtime_relay (origin, message, created_ms) "
-                               "VALUES (?1, ?2, CAST(?3 AS BIGINT)) RETURNING origin, id) "
-                               "SELECT pg_notify('penlet_realtime', origin || ' ' || id) FROM sent");
-        st->bind(1, m_origin).bind(2, message).bind(3, now);
-        st->step();
-    } catch (const StorageError& e) {
-        log::error(std::string("realtime relay: a change was not passed on to the other servers: ") + e.what());
+    if (message.size() <= maxInlineBytes) {
+        db.prepare("SELECT pg_notify('penlet_realtime', ?1)")->bind(1, m_origin + " " + message).step();
+        return;
     }
+    const std::int64_t now = time::nowMillis();
+    if (m_stored++ % storesBetweenSweeps == 0)
+        // SKIP LOCKED: a writer's transaction never waits for another writer's sweep.
+        db.prepare("DELETE FROM realtime_relay WHERE id IN (SELECT id FROM realtime_relay "
+                   "WHERE created_ms < CAST(?1 AS BIGINT) FOR UPDATE SKIP LOCKED)")
+            ->bind(1, now - relayKeepMillis)
+            .step();
+    auto st = db.prepare("WITH sent AS (INSERT INTO realtime_relay (origin, message, created_ms) "
+                         "VALUES (?1, ?2, CAST(?3 AS BIGINT)) RETURNING origin, id) "
+                         "SELECT pg_notify('penlet_realtime', origin || ' ' || id) FROM sent");
+    st->bind(1, m_origin).bind(2, message).bind(3, now);
+    st->step();
 }
 
 void PostgresPeerLink::connect()
@@ -130,10 +141,15 @@ bool PostgresPeerLink::handle(const std::string& payload)
     const auto space = payload.find(' ');
     if (space == std::string::npos || payload.compare(0, space, m_origin) == 0)
         return true;
+    // "ORIGIN {…}" carries the message; "ORIGIN ID" names its row in the relay table.
+    if (payload.compare(space + 1, 1, "{") == 0) {
+        pass(payload.substr(space + 1));
+        return true;
+    }
     const std::string id = payload.substr(space + 1);
     const char* values[] = {id.c_str()};
-    PGresult* read = PQexecParams(m_conn, "SELECT message FROM realtime_relay WHERE id = $1::bigint", 1, nullptr,
-                                  values, nullptr, nullptr, 0);
+    PGresult* read = PQexecParams(m_conn, "SELECT message FROM realtime_relay WHERE id = $1::bigint", 1,
+                                  nullptr, values, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(read) == PGRES_TUPLES_OK;
     const std::string message = ok && PQntuples(read) == 1 ? PQgetvalue(read, 0, 0) : "";
     PQclear(read);
@@ -145,8 +161,13 @@ bool PostgresPeerLink::handle(const std::string& payload)
         log::error("realtime relay: cannot read a relayed change: " + std::string(PQerrorMessage(m_conn)));
         return true;
     }
-    if (message.empty())
-        return true; // swept before we came to it
+    if (!message.empty()) // else swept before we came to it
+        pass(message);
+    return true;
+}
+
+void PostgresPeerLink::pass(const std::string& message)
+{
     try {
         const PeerMessage decoded = decodePeerMessage(message);
         if (!decoded.sessionsEndedFor.empty())
@@ -156,7 +177,6 @@ bool PostgresPeerLink::handle(const std::string& payload)
     } catch (const std::invalid_argument& e) {
         log::error(std::string("realtime relay: skipped a message this server cannot read: ") + e.what());
     }
-    return true;
 }
 
 void PostgresPeerLink::lost(std::string why)

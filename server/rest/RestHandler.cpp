@@ -410,22 +410,28 @@ boost::asio::awaitable<Response> RestHandler::handle(const Request& request, con
 {
     if (!m_workers) {
         const CommitAndPublish here = [this](Transaction& tx, std::vector<realtime::Change> changes) {
+            m_hub.announce(m_db, changes);
             tx.commit();
             m_hub.publish(changes);
         };
         co_return answer(m_db, request, target, here);
     }
-    // The hub lives on the I/O thread: a worker queues its changes there, in commit order.
+    // The hub lives on the I/O thread: a worker queues its changes there, in commit order. The other
+    // servers hear of them through the worker's own transaction, off the I/O thread.
     auto io = co_await boost::asio::this_coro::executor;
-    const CommitAndPublish queued = [this, io](Transaction& tx, std::vector<realtime::Change> changes) {
-        std::lock_guard order(m_commitOrder);
-        tx.commit();
-        if (!changes.empty())
-            boost::asio::post(io, [this, changes = std::move(changes)] { m_hub.publish(changes); });
-    };
     Response response;
     try {
-        auto answered = m_workers->run([&](Database& db) { return answer(db, request, target, queued); });
+        auto answered = m_workers->run([&](Database& db) {
+            const CommitAndPublish queued = [this, io, &db](Transaction& tx,
+                                                            std::vector<realtime::Change> changes) {
+                m_hub.announce(db, changes);
+                std::lock_guard order(m_commitOrder);
+                tx.commit();
+                if (!changes.empty())
+                    boost::asio::post(io, [this, changes = std::move(changes)] { m_hub.publish(changes); });
+            };
+            return answer(db, request, target, queued);
+        });
         response = co_await std::move(answered);
     } catch (const StorageError& e) {
         // No pooled connection could be opened: the same answer as a failure inside the request.

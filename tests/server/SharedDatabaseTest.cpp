@@ -7,13 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace penlet::test;
 using nlohmann::json;
 
 namespace {
 
-class SharedDatabaseTest : public ::testing::Test {
+class SharedDatabaseTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -70,7 +72,9 @@ TEST_F(SharedDatabaseTest, RealtimeReachesSubscribersOfEveryServer)
                        {{"id", id}, {"encrypted_blob", blob}, {"nonce", "n"}, {"updated_at", "v0"}})
                   .status,
               201);
-    ASSERT_EQ(onA.patch(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + id, {{"updated_at", "v1"}}).status, 204);
+    ASSERT_EQ(
+        onA.patch(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + id, {{"updated_at", "v1"}}).status,
+        204);
     ASSERT_EQ(onA.del(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + id).status, 204);
     for (auto* ws : {onOther.get(), onSame.get()}) {
         const json inserted = ws->receiveEvent("postgres_changes")[4]["data"];
@@ -92,6 +96,60 @@ TEST_F(SharedDatabaseTest, RealtimeReachesSubscribersOfEveryServer)
               204);
     EXPECT_EQ(onOther->receiveEvent("system")[4]["status"], "error");
     EXPECT_EQ(onOther->receive()[3], "phx_close");
+}
+
+TEST_F(SharedDatabaseTest, ConcurrentWritesReachEveryServerInTheOrderTheyCommitted)
+{
+    ServerProcess a;
+    const auto b = peerOf(a);
+    Client onA(a);
+    const Session ann = onA.signIn("ann@example.org");
+    auto here = subscribe(a, ann);
+    auto there = subscribe(*b, ann);
+
+    // Writers side by side on one server: its query workers commit them in some order, and every
+    // subscriber, on this server or another, must see that one order.
+    constexpr int writers = 4, steps = 12;
+    const auto version = [](int w, int step) { return "w" + std::to_string(w) + "-" + std::to_string(step); };
+    std::vector<std::string> ids(writers);
+    for (int w = 0; w < writers; ++w) {
+        ids[w] = newUuid();
+        ASSERT_EQ(
+            onA.post(ann.accessToken, "/rest/v1/encrypted_entries",
+                     {{"id", ids[w]}, {"encrypted_blob", "b"}, {"nonce", "n"}, {"updated_at", version(w, 0)}})
+                .status,
+            201);
+    }
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            for (int step = 1; step <= steps; ++step)
+                EXPECT_EQ(onA.patch(ann.accessToken, "/rest/v1/encrypted_entries?id=eq." + ids[w],
+                                    {{"updated_at", version(w, step)}})
+                              .status,
+                          204);
+        });
+    for (auto& t : threads)
+        t.join();
+
+    const auto sequence = [&](WsClient& ws) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < writers * (steps + 1); ++i)
+            seen.push_back(ws.receiveEvent("postgres_changes")[4]["data"]["record"]["updated_at"]);
+        return seen;
+    };
+    const std::vector<std::string> seenHere = sequence(*here);
+    EXPECT_EQ(sequence(*there), seenHere);
+    // Each entry's versions arrive in the order its writer made them.
+    for (int w = 0; w < writers; ++w) {
+        std::vector<std::string> own, expected;
+        for (const auto& v : seenHere)
+            if (v.rfind("w" + std::to_string(w) + "-", 0) == 0)
+                own.push_back(v);
+        for (int step = 0; step <= steps; ++step)
+            expected.push_back(version(w, step));
+        EXPECT_EQ(own, expected);
+    }
 }
 
 TEST_F(SharedDatabaseTest, RateLimitsAreSharedAcrossServers)
