@@ -73,10 +73,12 @@ int healIdenticalConflicts(bridge::Connection& db, const Clock& clock, QByteArra
 
 // Each answers the row as it was before (for the undo), or null when the row is missing or, for
 // the two that need it, the stash is incomplete (then nothing changes).
-std::optional<EntryRecord> resolveConflictKeepMine(bridge::Connection& db, const Clock& clock, const QString& id);
+std::optional<EntryRecord> resolveConflictKeepMine(bridge::Connection& db, const Clock& clock,
+                                                   const QString& id);
 std::optional<EntryRecord> resolveConflictUseRemote(bridge::Connection& db, const QString& id);
-std::optional<EntryRecord> resolveConflictWithMerged(bridge::Connection& db, const Clock& clock, const QString& id,
-                                                     const QString& mergedMarkdown, QByteArrayView key);
+std::optional<EntryRecord> resolveConflictWithMerged(bridge::Connection& db, const Clock& clock,
+                                                     const QString& id, const QString& mergedMarkdown,
+                                                     QByteArrayView key);
 void restoreConflictState(bridge::Connection& db, const EntryRecord& before);
 
 } // namespace penlet::store

@@ -18,8 +18,8 @@ constexpr qsizetype INDEX_BATCH = 500;
 
 QString taggedLiveEntries()
 {
-    return u"FROM entries WHERE deleted_at IS NULL AND id IN (SELECT entry_id FROM entry_tags WHERE "_s
-           + descendantMatchSql(u"tag"_s) + u')';
+    return u"FROM entries WHERE deleted_at IS NULL AND id IN (SELECT entry_id FROM entry_tags WHERE "_s +
+           descendantMatchSql(u"tag"_s) + u')';
 }
 
 } // namespace
@@ -53,8 +53,9 @@ void updateEntryTags(bridge::Connection& db, const QString& entryId, const QStri
 
 int indexDirtyEntryTags(bridge::Connection& db, QByteArrayView key)
 {
-    const auto stale = db.all(u"SELECT id, encrypted_blob, nonce, updated_at FROM entries "
-                              "WHERE deleted_at IS NULL AND (tags_indexed_at IS NULL OR tags_indexed_at != updated_at)"_s);
+    const auto stale =
+        db.all(u"SELECT id, encrypted_blob, nonce, updated_at FROM entries "
+               "WHERE deleted_at IS NULL AND (tags_indexed_at IS NULL OR tags_indexed_at != updated_at)"_s);
     if (stale.isEmpty())
         return 0;
     int count = 0;
@@ -73,7 +74,8 @@ int indexDirtyEntryTags(bridge::Connection& db, QByteArrayView key)
                 db.run(u"SAVEPOINT index_entry"_s);
                 try {
                     replaceEntryTagRows(db, id, tags);
-                    db.run(u"UPDATE entries SET tags_indexed_at = ? WHERE id = ?"_s, {row.value(u"updated_at"_s), id});
+                    db.run(u"UPDATE entries SET tags_indexed_at = ? WHERE id = ?"_s,
+                           {row.value(u"updated_at"_s), id});
                     db.run(u"RELEASE index_entry"_s);
                     ++count;
                 } catch (const std::exception&) {
@@ -89,8 +91,9 @@ int indexDirtyEntryTags(bridge::Connection& db, QByteArrayView key)
 QStringList getAllTags(bridge::Connection& db)
 {
     QStringList tags;
-    for (const auto& row : db.all(u"SELECT DISTINCT t.tag AS tag FROM entry_tags t JOIN entries e ON e.id = t.entry_id "
-                                  "WHERE e.deleted_at IS NULL ORDER BY t.tag"_s))
+    for (const auto& row :
+         db.all(u"SELECT DISTINCT t.tag AS tag FROM entry_tags t JOIN entries e ON e.id = t.entry_id "
+                "WHERE e.deleted_at IS NULL ORDER BY t.tag"_s))
         tags.append(row.value(u"tag"_s).toString());
     return tags;
 }
@@ -107,8 +110,8 @@ QHash<QString, QStringList> getTagsByEntry(bridge::Connection& db, const QString
         params.reserve(chunk.size());
         for (const QString& id : chunk)
             params.append(id);
-        const auto rows = db.all(u"SELECT entry_id, tag FROM entry_tags WHERE entry_id IN ("_s + placeholders
-                                     + u") ORDER BY tag"_s,
+        const auto rows = db.all(u"SELECT entry_id, tag FROM entry_tags WHERE entry_id IN ("_s +
+                                     placeholders + u") ORDER BY tag"_s,
                                  params);
         for (const auto& row : rows)
             byEntry[row.value(u"entry_id"_s).toString()].append(row.value(u"tag"_s).toString());
@@ -121,8 +124,8 @@ QList<EntryRecord> getEntriesForTag(bridge::Connection& db, const QString& tag, 
 {
     bridge::SqlParams params = descendantMatchParams(tag);
     params << limit << offset;
-    return entriesFromRows(
-        db.all(u"SELECT * "_s + taggedLiveEntries() + entryListOrderBy(sort) + u" LIMIT ? OFFSET ?"_s, params));
+    return entriesFromRows(db.all(
+        u"SELECT * "_s + taggedLiveEntries() + entryListOrderBy(sort) + u" LIMIT ? OFFSET ?"_s, params));
 }
 
 QList<EntryRecord> getAllEntriesForTag(bridge::Connection& db, const QString& tag)

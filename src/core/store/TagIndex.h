@@ -24,8 +24,8 @@ int indexDirtyEntryTags(bridge::Connection& db, QByteArrayView key);
 QStringList getAllTags(bridge::Connection& db);
 // Entry id → its tags (by tag); entries without tags are absent. Queried in chunks of 500 ids.
 QHash<QString, QStringList> getTagsByEntry(bridge::Connection& db, const QStringList& entryIds);
-QList<EntryRecord> getEntriesForTag(bridge::Connection& db, const QString& tag, int limit = 50, int offset = 0,
-                                    const std::optional<EntrySort>& sort = std::nullopt);
+QList<EntryRecord> getEntriesForTag(bridge::Connection& db, const QString& tag, int limit = 50,
+                                    int offset = 0, const std::optional<EntrySort>& sort = std::nullopt);
 QList<EntryRecord> getAllEntriesForTag(bridge::Connection& db, const QString& tag);
 qint64 getEntryCountForTag(bridge::Connection& db, const QString& tag);
 

@@ -28,12 +28,14 @@ SplitPath splitAtLastSlash(const QString& path)
 TagOrderMap getTagOrderMap(bridge::Connection& db)
 {
     TagOrderMap map;
-    for (const auto& row : db.all(u"SELECT parent_path, name FROM tag_order ORDER BY parent_path, position"_s))
+    for (const auto& row :
+         db.all(u"SELECT parent_path, name FROM tag_order ORDER BY parent_path, position"_s))
         map[row.value(u"parent_path"_s).toString()].append(row.value(u"name"_s).toString());
     return map;
 }
 
-void setTagOrder(bridge::Connection& db, const Clock& clock, const QString& parentPath, const QStringList& names)
+void setTagOrder(bridge::Connection& db, const Clock& clock, const QString& parentPath,
+                 const QStringList& names)
 {
     const QString now = nowIso(clock);
     db.transaction([&] {
@@ -46,7 +48,8 @@ void setTagOrder(bridge::Connection& db, const Clock& clock, const QString& pare
     });
 }
 
-void renameTagOrderPath(bridge::Connection& db, const Clock& clock, const QString& oldPath, const QString& newPath)
+void renameTagOrderPath(bridge::Connection& db, const Clock& clock, const QString& oldPath,
+                        const QString& newPath)
 {
     if (oldPath == newPath)
         return;
@@ -65,8 +68,8 @@ void renameTagOrderPath(bridge::Connection& db, const Clock& clock, const QStrin
         bridge::SqlParams params{newPath, oldPath, now};
         params += descendantMatchParams(oldPath);
         db.run(u"UPDATE OR REPLACE tag_order SET parent_path = ? || substr(parent_path, length(?) + 1), "
-               "updated_at = ?, sync_status = 'dirty' WHERE "_s
-                   + descendantMatchSql(u"parent_path"_s),
+               "updated_at = ?, sync_status = 'dirty' WHERE "_s +
+                   descendantMatchSql(u"parent_path"_s),
                params);
         if (own) {
             db.run(u"INSERT OR REPLACE INTO tag_order (parent_path, name, position, updated_at, sync_status) "
@@ -81,14 +84,16 @@ void deleteTagOrderSubtree(bridge::Connection& db, const QString& path)
     const SplitPath own = splitAtLastSlash(path);
     db.transaction([&] {
         db.run(u"DELETE FROM tag_order WHERE parent_path = ? AND name = ?"_s, {own.parent, own.name});
-        db.run(u"DELETE FROM tag_order WHERE "_s + descendantMatchSql(u"parent_path"_s), descendantMatchParams(path));
+        db.run(u"DELETE FROM tag_order WHERE "_s + descendantMatchSql(u"parent_path"_s),
+               descendantMatchParams(path));
     });
 }
 
 QList<TagOrderRow> getDirtyTagOrder(bridge::Connection& db)
 {
     QList<TagOrderRow> rows;
-    for (const auto& row : db.all(u"SELECT * FROM tag_order WHERE sync_status = 'dirty' ORDER BY parent_path, position"_s)) {
+    for (const auto& row :
+         db.all(u"SELECT * FROM tag_order WHERE sync_status = 'dirty' ORDER BY parent_path, position"_s)) {
         rows.append(TagOrderRow{row.value(u"parent_path"_s).toString(), row.value(u"name"_s).toString(),
                                 row.value(u"position"_s).toLongLong(), row.value(u"updated_at"_s).toString(),
                                 row.value(u"sync_status"_s).toString()});
@@ -99,8 +104,9 @@ QList<TagOrderRow> getDirtyTagOrder(bridge::Connection& db)
 void markTagOrderSynced(bridge::Connection& db, const QString& parentPath, const QString& name,
                         const QString& pushedUpdatedAt)
 {
-    db.run(u"UPDATE tag_order SET sync_status = 'synced' WHERE parent_path = ? AND name = ? AND updated_at = ?"_s,
-           {parentPath, name, pushedUpdatedAt});
+    db.run(
+        u"UPDATE tag_order SET sync_status = 'synced' WHERE parent_path = ? AND name = ? AND updated_at = ?"_s,
+        {parentPath, name, pushedUpdatedAt});
 }
 
 bool restampTagOrder(bridge::Connection& db, const QString& parentPath, const QString& name,

@@ -38,9 +38,11 @@ struct RemoteTagOrderRow
 
 TagOrderMap getTagOrderMap(bridge::Connection& db);
 // Replaces the order under one parent path (rows "dirty", positions from 0).
-void setTagOrder(bridge::Connection& db, const Clock& clock, const QString& parentPath, const QStringList& names);
+void setTagOrder(bridge::Connection& db, const Clock& clock, const QString& parentPath,
+                 const QStringList& names);
 // Moves the tag's own order row and every row under it to the new path.
-void renameTagOrderPath(bridge::Connection& db, const Clock& clock, const QString& oldPath, const QString& newPath);
+void renameTagOrderPath(bridge::Connection& db, const Clock& clock, const QString& oldPath,
+                        const QString& newPath);
 // Deletes the tag's own order row and every row under it.
 void deleteTagOrderSubtree(bridge::Connection& db, const QString& path);
 QList<TagOrderRow> getDirtyTagOrder(bridge::Connection& db);

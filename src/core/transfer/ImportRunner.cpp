@@ -145,8 +145,8 @@ struct PlannedEntry
     const QString* path = nullptr;
     QString type;
     std::optional<QString> date;
-    QStringList tags; // the item's, then the folder tag
-    QString body;     // as stored
+    QStringList tags;                        // the item's, then the folder tag
+    QString body;                            // as stored
     std::optional<store::SealedBody> sealed; // empty when sealing failed
 };
 
@@ -174,7 +174,8 @@ public:
         PlannedEntry entry{&path, item.type, item.date, item.tags, {}, {}};
         if (!m_prepared.manifest && m_dailyChoice == DailyChoice::Journal && file.items.size() == 1 &&
             item.type == u"note"_s) {
-            if (const auto day = m_prepared.dailyDateOf.constFind(path); day != m_prepared.dailyDateOf.cend()) {
+            if (const auto day = m_prepared.dailyDateOf.constFind(path);
+                day != m_prepared.dailyDateOf.cend()) {
                 entry.type = u"journal"_s;
                 entry.date = *day;
             }

@@ -86,7 +86,8 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setPlainText(phrase);
         click(u"Confirm"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.app->router().currentScreen() == &run.frame(); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return run.app->router().currentScreen() == &run.frame(); }, 10000));
     }
 
     bool onRecoveryScreen(AppStart& run)

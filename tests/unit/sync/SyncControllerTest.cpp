@@ -54,8 +54,8 @@ protected:
     {
         int count = 0;
         for (const HttpRequest& request : backend.requests)
-            if (request.method == "GET" && request.url.path().endsWith(u"/encrypted_entries")
-                && request.url.query().contains(u"encrypted_blob") && !request.url.query().contains(u"id=in."))
+            if (request.method == "GET" && request.url.path().endsWith(u"/encrypted_entries") &&
+                request.url.query().contains(u"encrypted_blob") && !request.url.query().contains(u"id=in."))
                 ++count;
         return count;
     }
